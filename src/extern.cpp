@@ -1,0 +1,4 @@
+// extern: the one instance of the viewer's settings.
+#include "extern.h"
+
+Settings gSettings;

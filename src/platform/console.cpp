@@ -1,0 +1,270 @@
+// console: stands in for the DOS console, where every program wrote Shift-JIS.
+//
+// Each stream keeps the Shift-JIS bytes written to it until it is flushed (explicitly, at the
+// program's end, or when its buffer is full). A Shift-JIS console gets the bytes unchanged. A
+// UTF-8 console gets them converted by the code page 932 mapping, which turns the user-defined
+// area F040-F9FC into the Private Use Area from U+E000. Codes the mapping lacks:
+//   - the rule character 0x86A2 of the listings becomes U+2500 (box drawings light horizontal);
+//   - the display codes of the PC-9801 build become the Private Use Area range of that build
+//     (DisplayCodeToUnicode, in the build's display file);
+//   - any other byte or pair that does not convert becomes U+FFFD.
+// Nothing is dropped: every byte of the stream is accounted for by one output character.
+#include "platform/console.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/display.h"
+
+namespace {
+
+constexpr size_t kFlushThreshold = 1 << 16;
+constexpr char32_t kRuleCharacter = 0x2500;
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+constexpr char kGetaMark[] = "〓";  // stands for a character that cannot be shown
+
+struct Stream {
+    int fd;
+    std::string pending;  // Shift-JIS bytes not yet converted and written
+};
+
+Stream gStreams[] = {{STDOUT_FILENO, {}}, {STDERR_FILENO, {}}};
+bool gUtf8 = false;             // the console's locale is UTF-8
+iconv_t gToUtf8 = (iconv_t)-1;  // code page 932 to UTF-8, opened with the console
+
+bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The character written for a code that code page 932 does not convert; returns the number of
+// bytes of the input it stands for.
+size_t AppendUnconverted(std::string& out, const unsigned char* p, size_t left) {
+    if (left >= 2 && IsLeadByte(p[0]) && IsTrailByte(p[1])) {
+        uint16_t code = static_cast<uint16_t>(p[0] << 8 | p[1]);
+        char32_t c = kReplacementCharacter;
+        if (code == 0x86A2) {
+            c = kRuleCharacter;
+        } else if (char32_t display = DisplayCodeToUnicode(code)) {
+            c = display;
+        }
+        AppendUtf8(out, c);
+        return 2;
+    }
+    AppendUtf8(out, kReplacementCharacter);
+    return 1;
+}
+
+// Converts the complete characters of `sjis` to UTF-8. When `whole` is false, a lead byte at the
+// very end is left in `sjis` for the next write; otherwise it too is converted.
+std::string ToUtf8(std::string& sjis, bool whole) {
+    std::string out;
+    out.reserve(sjis.size() * 3 / 2 + 8);
+    char buffer[4096];
+    char* in = sjis.data();
+    size_t inLeft = sjis.size();
+    iconv(gToUtf8, nullptr, nullptr, nullptr, nullptr);
+    while (inLeft > 0) {
+        char* to = buffer;
+        size_t toLeft = sizeof buffer;
+        size_t done = iconv(gToUtf8, &in, &inLeft, &to, &toLeft);
+        out.append(buffer, to - buffer);
+        if (done != static_cast<size_t>(-1) || errno == E2BIG) {
+            continue;
+        }
+        if (errno == EINVAL && !whole) {
+            break;  // a character cut by the end of the buffer: keep its lead byte
+        }
+        size_t skipped = AppendUnconverted(out, reinterpret_cast<unsigned char*>(in), inLeft);
+        in += skipped;
+        inLeft -= skipped;
+    }
+    sjis.erase(0, sjis.size() - inLeft);
+    return out;
+}
+
+// Failed writes are ignored, as they were on DOS.
+void WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+void Drain(Stream& s, bool whole) {
+    if (s.pending.empty()) {
+        return;
+    }
+    if (!gUtf8) {
+        WriteAll(s.fd, s.pending.data(), s.pending.size());
+        s.pending.clear();
+        return;
+    }
+    std::string utf8 = ToUtf8(s.pending, whole);
+    WriteAll(s.fd, utf8.data(), utf8.size());
+}
+
+void DrainWhenFull(Stream& s) {
+    if (s.pending.size() >= kFlushThreshold) {
+        Drain(s, false);
+    }
+}
+
+// Strict UTF-8 decoding of one character; returns its length, or 0 when the bytes are not UTF-8.
+size_t DecodeUtf8(const unsigned char* p, size_t left, char32_t& c) {
+    size_t length = p[0] < 0x80 ? 1 : (p[0] >> 5) == 0x6 ? 2 : (p[0] >> 4) == 0xE ? 3 : (p[0] >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || length > left) {
+        return 0;
+    }
+    static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    c = p[0] & kLeadMask[length];
+    for (size_t i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+        c = c << 6 | (p[i] & 0x3F);
+    }
+    if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+void ConsoleOpen() {
+    setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    gUtf8 = codeset != nullptr && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
+    if (gUtf8) {
+        gToUtf8 = iconv_open("UTF-8", "CP932");
+        gUtf8 = gToUtf8 != (iconv_t)-1;
+    }
+}
+
+bool ConsoleIsUtf8() { return gUtf8; }
+
+void ConsoleWrite(ConsoleStream stream, std::string_view text) {
+    Stream& s = gStreams[stream];
+    s.pending.append(text);
+    DrainWhenFull(s);
+}
+
+void ConsolePutc(ConsoleStream stream, char byte) {
+    Stream& s = gStreams[stream];
+    s.pending += byte;
+    DrainWhenFull(s);
+}
+
+void ConsoleVprintf(ConsoleStream stream, const char* format, va_list args) {
+    char small[512];
+    va_list copy;
+    va_copy(copy, args);
+    int length = vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (length < 0) {
+        return;
+    }
+    if (static_cast<size_t>(length) < sizeof small) {
+        ConsoleWrite(stream, std::string_view(small, length));
+        return;
+    }
+    std::string large(static_cast<size_t>(length) + 1, '\0');
+    vsnprintf(large.data(), large.size(), format, args);
+    large.pop_back();
+    ConsoleWrite(stream, large);
+}
+
+void ConsolePrintf(ConsoleStream stream, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ConsoleVprintf(stream, format, args);
+    va_end(args);
+}
+
+void ConsoleWriteAsStored(ConsoleStream stream, std::string_view text) {
+    Stream& s = gStreams[stream];
+    Drain(s, true);
+    WriteAll(s.fd, text.data(), text.size());
+}
+
+void ConsoleFlush(ConsoleStream stream) { Drain(gStreams[stream], true); }
+
+void ConsoleFlushAll() {
+    ConsoleFlush(kStdout);
+    ConsoleFlush(kStderr);
+}
+
+bool ConsoleKeywordToSjis(std::string& word, char32_t& unmappable) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(word.data());
+    const auto* end = begin + word.size();
+    char32_t c;
+    for (const unsigned char* p = begin; p < end;) {
+        size_t length = DecodeUtf8(p, end - p, c);
+        if (length == 0) {
+            return true;  // not UTF-8: taken as typed
+        }
+        p += length;
+    }
+    iconv_t toSjis = iconv_open("CP932", "UTF-8");
+    if (toSjis == (iconv_t)-1) {
+        return true;
+    }
+    std::string sjis;
+    bool mapped = true;
+    for (const unsigned char* p = begin; p < end;) {
+        size_t length = DecodeUtf8(p, end - p, c);
+        char in[4];
+        memcpy(in, p, length);
+        char* from = in;
+        size_t fromLeft = length;
+        char out[4];
+        char* to = out;
+        size_t toLeft = sizeof out;
+        if (iconv(toSjis, &from, &fromLeft, &to, &toLeft) == static_cast<size_t>(-1)) {
+            if (mapped) {
+                unmappable = c;
+            }
+            mapped = false;
+            sjis += kGetaMark;
+        } else {
+            sjis.append(out, to - out);
+        }
+        p += length;
+    }
+    iconv_close(toSjis);
+    word = sjis;
+    return mapped;
+}

@@ -1,0 +1,38 @@
+// console: the programs' standard output and standard error, standing in for the DOS console.
+//
+// Inside the programs every text is Shift-JIS. On a console whose locale is not UTF-8 (C, POSIX,
+// a Shift-JIS locale) the bytes go out exactly as written. On a UTF-8 console the Shift-JIS stream
+// is turned into UTF-8 by the code page 932 mapping at the moment it is flushed; codes that the
+// mapping lacks are settled in console.cpp. All writes to the two streams pass through here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum ConsoleStream { kStdout, kStderr };
+
+// Reads the locale and decides between a Shift-JIS and a UTF-8 console. Called once at start.
+void ConsoleOpen();
+bool ConsoleIsUtf8();
+
+void ConsoleWrite(ConsoleStream stream, std::string_view text);
+void ConsolePutc(ConsoleStream stream, char byte);
+void ConsolePrintf(ConsoleStream stream, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+void ConsoleVprintf(ConsoleStream stream, const char* format, va_list args);
+
+// Writes a text that is already in the console's own encoding (gaiji table texts), unconverted,
+// in order with everything written before it.
+void ConsoleWriteAsStored(ConsoleStream stream, std::string_view text);
+
+// Converts and writes out what the stream holds. A lone lead byte left at the end is written as
+// an unknown character rather than held back.
+void ConsoleFlush(ConsoleStream stream);
+void ConsoleFlushAll();
+
+// Turns one keyword word, as typed on a UTF-8 console, into Shift-JIS. A word that is not valid
+// UTF-8 is left as typed. Returns false when a character has no Shift-JIS code: `word` then holds
+// the word with 〓 for each such character, and `unmappable` the code point of the first of them.
+bool ConsoleKeywordToSjis(std::string& word, char32_t& unmappable);

@@ -1,0 +1,33 @@
+// print: the error printer, the verbose trace and the program's one way out.
+#include "print.h"
+
+#include "catalog.h"
+#include "extern.h"
+#include "platform/console.h"
+
+void ErrPrintf(const char* format, ...) {
+    if (!gSettings.programName.empty()) {
+        ConsolePrintf(kStderr, "%s: (文献=%s) ", gSettings.programName.c_str(), gBook.title.c_str());
+    }
+    va_list args;
+    va_start(args, format);
+    ConsoleVprintf(kStderr, format, args);
+    va_end(args);
+    ConsoleFlush(kStderr);
+}
+
+void TracePrintf(const char* format, ...) {
+    if (!gSettings.verboseSwitch) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    ConsoleVprintf(kStdout, format, args);
+    va_end(args);
+    ConsoleFlush(kStdout);
+}
+
+void ExitProgram(int status) {
+    ConsoleFlushAll();
+    throw ProgramExit{status};
+}

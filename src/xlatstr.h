@@ -1,0 +1,54 @@
+// xlatstr: the text conversions of the viewer. Key preparation brings a typed keyword and a key
+// read from an index into one form (upper case, full width, katakana, plain kana); the code
+// conversions turn the book's JIS X 0208 codes into Shift-JIS and full-width characters into
+// their half-width forms.
+//
+// Texts are Shift-JIS byte strings without NUL bytes; a two-byte character is a lead byte
+// 0x81-0x9F or 0xE0-0xFC followed by a trail byte 0x40-0x7E or 0x80-0xFC. In QZG mode the
+// Japanese conversions are identities (each function says what it does then).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Key classes, the low nibble of an index type code.
+enum KeyClassCode : int16_t { kKanaClass = 0, kNotationClass = 1, kAlphabetClass = 2 };
+
+// a-z and ａ-ｚ become upper case, in place; trail bytes are never touched. Also in QZG mode.
+void UpperKey(std::string& text);
+
+// The full-width form of one byte 0x20-0xDF into out[0..1]; false (and the full-width space)
+// for any other byte. In QZG mode: false.
+bool HanToZenChar(uint8_t byte, char out[2]);
+
+// Widens every one-byte character that has a full-width form, in place; returns the new length.
+// In QZG mode the text is unchanged.
+size_t HanToZen(std::string& text);
+
+// Hiragana ぁ-ん become the katakana ァ-ン, in place. In QZG mode the text is unchanged.
+void HiraToKata(std::string& text);
+
+// Class of a prepared key: 0 all kana or ー, 2 all full-width Latin letters, 1 anything else.
+// An empty text is class 0. In QZG mode always 2.
+int16_t KeyClass(const std::string& text);
+
+// Writes the plain-kana form of `source` into `destination`: katakana without voicing marks and
+// small kana, each long-vowel mark spelled out as its vowel. In QZG mode an unchanged copy.
+void SeionKey(const std::string& source, std::string& destination);
+
+// Reverses the text in place by two-byte characters; in QZG mode byte by byte.
+void ReverseKey(std::string& text);
+
+// Reads hexadecimal digits from the start of `text` up to the first other character.
+uint32_t HexToLong(const char* text);
+
+// One JIS X 0208 character to Shift-JIS, in place. Nothing in QZG mode.
+void JisToSjisChar(uint8_t& first, uint8_t& second);
+
+// Every pair of bytes 0x20-0x7F from the start of the text to Shift-JIS, in place. Nothing in QZG
+// mode.
+void JisToSjis(std::string& text);
+
+// The half-width form of one Shift-JIS character as a NUL-terminated text in `out` (at least 3
+// bytes); returns its length, 1 or 2. In QZG mode the first byte alone.
+int ZenToHanChar(uint8_t first, uint8_t second, char out[]);

@@ -1,0 +1,50 @@
+// disc: writes a disc directory: the catalog of either layout and a directory per book holding
+// its book file, with the spellings of names that real discs and their copies show.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mkbook {
+
+enum class Layout {
+    kCatalog = 1,   // "catalog", 40-byte entries, book file "start"
+    kCatalogs = 2,  // "catalogs", 164-byte entries, book file "data/honmon"
+};
+
+// How the disc's fixed names (catalog, start, data, honmon) are spelled in the file system.
+struct NameStyle {
+    bool lowerCase = false;      // "catalog" rather than "CATALOG"
+    bool versionSuffix = false;  // ISO 9660 version suffix ";1" after file names
+};
+
+struct DiscBook {
+    int number = 0;             // the entry's number byte (layout 1); layout 2 numbers by place
+    std::string title;          // UTF-8; stored as JIS X 0208 and cut to the entry's field
+    std::string directory;      // the directory name as the catalog entry holds it (8 bytes at most)
+    // The directory's name in the file system; empty: `directory` without trailing blanks.
+    std::string directoryOnDisc;
+    std::optional<std::string> bookFile;  // the book file's bytes; none: no directory is made
+};
+
+struct Disc {
+    Layout layout = Layout::kCatalog;
+    NameStyle names;
+    std::vector<DiscBook> books;
+    std::optional<uint16_t> bookCount;  // the count the header claims; default: books.size()
+    std::optional<size_t> catalogSize;  // cut the catalog file to this many bytes
+};
+
+// The bytes of the disc's catalog file.
+std::string CatalogBytes(const Disc& disc);
+
+// Writes the catalog and the book directories below `root`, which is created when missing.
+void WriteDisc(const Disc& disc, const std::filesystem::path& root);
+
+// Writes `bytes` to `path`, creating its directories.
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace mkbook
