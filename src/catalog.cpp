@@ -88,20 +88,11 @@ std::optional<CatalogEntry> ReadEntry(FILE* catalog, int place) {
     return entry;
 }
 
-void WriteRuleLine(std::initializer_list<int> widths) {
-    std::string line;
-    for (int width : widths) {
-        line += line.empty() ? "  " : " ";
-        for (int i = 0; i < width; ++i) {
-            line += kRuleChar;
-        }
-    }
-    ConsoleWrite(kStdout, line + "\n");
-}
+void WriteRuleLine() { ConsoleWrite(kStdout, "  " + RuleChars(2) + " " + RuleChars(4) + " " + RuleChars(12) + "\n"); }
 
 void WriteListHead() {
     ConsoleWrite(kStdout, "【本ＱＺに含まれる文献】\n  No.  ファイル 文 献 名\n");
-    WriteRuleLine({2, 4, 12});
+    WriteRuleLine();
 }
 
 void WriteListLine(const CatalogEntry& entry) {
@@ -162,7 +153,7 @@ int SelectBook(const std::string& drivePath, std::string& request) {
     }
     std::optional<CatalogEntry> chosen = ScanCatalog(catalog, count, request);
     if (gSettings.catalogSwitch) {
-        WriteRuleLine({2, 4, 12});
+        WriteRuleLine();
         ExitProgram(2);
     }
     fclose(catalog);

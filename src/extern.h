@@ -64,9 +64,6 @@ struct KeyEntry {
 constexpr int kKeyListCapacity = 64;
 using KeyList = std::vector<KeyEntry>;
 
-// The two-byte rule character of listings (a line-drawing character of the display).
-inline constexpr char kRuleChar[] = "\x86\xA2";
-
 // Messages used by more than one module.
 namespace msg {
 inline constexpr char kNoSuchOption[] = "'%s'というオプションはありません．\n";

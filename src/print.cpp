@@ -5,6 +5,13 @@
 #include "extern.h"
 #include "platform/console.h"
 
+namespace {
+
+// The two-byte rule character of the listings, a line-drawing character of the display.
+constexpr char kRuleChar[] = "\x86\xA2";
+
+}  // namespace
+
 void ErrPrintf(const char* format, ...) {
     if (!gSettings.programName.empty()) {
         ConsolePrintf(kStderr, "%s: (文献=%s) ", gSettings.programName.c_str(), gBook.title.c_str());
@@ -25,6 +32,14 @@ void TracePrintf(const char* format, ...) {
     ConsoleVprintf(kStdout, format, args);
     va_end(args);
     ConsoleFlush(kStdout);
+}
+
+std::string RuleChars(int width) {
+    std::string rule;
+    for (int i = 0; i < width; ++i) {
+        rule += kRuleChar;
+    }
+    return rule;
 }
 
 void ExitProgram(int status) {

@@ -48,7 +48,7 @@ void Collect(int outFd, int errFd, RunResult& result) {
 
 }  // namespace
 
-RunResult RunAs(const std::string& program, const std::string& argv0,
+RunResult RunProgramAs(const std::string& program, const std::string& argv0,
                 const std::vector<std::string>& arguments, const RunOptions& options) {
     int out[2], err[2];
     Pipe(out);
@@ -92,9 +92,9 @@ RunResult RunAs(const std::string& program, const std::string& argv0,
     return result;
 }
 
-RunResult Run(const std::string& program, const std::vector<std::string>& arguments,
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
               const RunOptions& options) {
-    return RunAs(program, program, arguments, options);
+    return RunProgramAs(program, program, arguments, options);
 }
 
 TempDir::TempDir() {

@@ -20,12 +20,12 @@ struct RunOptions {
     std::filesystem::path directory;  // working directory; empty: the current one
 };
 
-RunResult Run(const std::string& program, const std::vector<std::string>& arguments,
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
               const RunOptions& options = {});
 
 // Runs the program with `argv0` as its first word (how a program can be started under another
 // name, QZG for one).
-RunResult RunAs(const std::string& program, const std::string& argv0,
+RunResult RunProgramAs(const std::string& program, const std::string& argv0,
                 const std::vector<std::string>& arguments, const RunOptions& options = {});
 
 // A fresh directory below the system's temporary directory, removed with its contents at the end.

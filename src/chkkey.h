@@ -1,0 +1,13 @@
+// chkkey: compares a key read from an index with the search key.
+#pragma once
+
+#include <string>
+
+enum KeyOrder {
+    kKeyAfterEntry = 0,  // the search key sorts after the entry
+    kKeysAgree = 1,      // the two agree over the length of the shorter one
+    kKeyBeforeEntry = 2, // the search key sorts before the entry
+};
+
+// Compares in two-byte units, each a 16-bit number with its first byte high.
+KeyOrder ChkKey(const std::string& entry, const std::string& search);

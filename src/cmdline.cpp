@@ -1,0 +1,306 @@
+// cmdline: the viewer's command line.
+//
+// The first word names the program (QZG starts QZG mode). QZNAME and QZSKIP give the book
+// request and the skip list. The other words are read left to right against the option table, in
+// its order; the first row that matches wins, and any other word is a keyword. Keywords become
+// KeyList entries in their prepared search form; -hd and -sd add dump entries.
+#include "cmdline.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "catalog.h"
+#include "platform/console.h"
+#include "print.h"
+#include "readnum.h"
+#include "usage.h"
+#include "xlatstr.h"
+
+namespace {
+
+enum class Option {
+    kCatalogList,
+    kCompoundList,
+    kQzgMode,
+    kLatex,
+    kSearchKindList,
+    kCopyright,
+    kLoadGaiji,
+    kUnuseGaiji,
+    kTableGaiji,
+    kMakeGaiji,
+    kTitle,
+    kAgreement,
+    kCondition,
+    kCompound,
+    kBook,
+    kBookSkip,
+    kDrive,
+    kEndCount,
+    kHexDump,
+    kStringDump,
+    kVerbose,
+    kHelp,
+    kUnknown,
+    kKeyword,
+};
+
+// A prefix row matches a word that begins with its form, so that a number may follow glued on.
+struct OptionRow {
+    const char* form;
+    bool prefix;
+    Option option;
+};
+
+constexpr OptionRow kOptionTable[] = {
+    {"-bookcat", false, Option::kCatalogList},   {"-bc", false, Option::kCatalogList},
+    {"-compcat", true, Option::kCompoundList},   {"-pc", true, Option::kCompoundList},
+    {"-QZg", false, Option::kQzgMode},           {"-qzg", false, Option::kQzgMode},
+    {"-texout", false, Option::kLatex},          {"-to", false, Option::kLatex},
+    {"-refercat", false, Option::kSearchKindList}, {"-rc", false, Option::kSearchKindList},
+    {"-copyright", false, Option::kCopyright},   {"-cr", false, Option::kCopyright},
+    {"-loadgaiji", false, Option::kLoadGaiji},   {"-lg", false, Option::kLoadGaiji},
+    {"-unusegaiji", false, Option::kUnuseGaiji}, {"-ug", false, Option::kUnuseGaiji},
+    {"-tablegaiji", false, Option::kTableGaiji}, {"-tg", false, Option::kTableGaiji},
+    {"-makegaiji", false, Option::kMakeGaiji},   {"-mg", false, Option::kMakeGaiji},
+    {"-title", false, Option::kTitle},           {"-t", false, Option::kTitle},
+    {"-agreement", false, Option::kAgreement},   {"-ak", false, Option::kAgreement},
+    {"-condition", false, Option::kCondition},   {"-ck", false, Option::kCondition},
+    {"-conpound", true, Option::kCompound},      {"-pk", true, Option::kCompound},
+    {"-book", false, Option::kBook},             {"-b", false, Option::kBook},
+    {"-bookskip", false, Option::kBookSkip},     {"-bs", false, Option::kBookSkip},
+    {"-drive", false, Option::kDrive},           {"-d", false, Option::kDrive},
+    {"-endcount", false, Option::kEndCount},     {"-e", false, Option::kEndCount},
+    {"-dump", false, Option::kHexDump},          {"-hd", false, Option::kHexDump},
+    {"-strdump", false, Option::kStringDump},    {"-sd", false, Option::kStringDump},
+    {"-verbose", false, Option::kVerbose},       {"-v", false, Option::kVerbose},
+    {"-help", false, Option::kHelp},             {"-?", false, Option::kHelp},
+};
+
+// The first row of the table that `word` matches; `glued` is what follows a prefix form.
+Option Classify(const char* word, const char*& glued) {
+    for (const OptionRow& row : kOptionTable) {
+        size_t length = strlen(row.form);
+        if (row.prefix ? strncmp(word, row.form, length) == 0 : strcmp(word, row.form) == 0) {
+            glued = word + length;
+            return row.option;
+        }
+    }
+    return word[0] == '-' ? Option::kUnknown : Option::kKeyword;
+}
+
+// The words of the command line and the reading position.
+struct Words {
+    int count;
+    char** words;
+    int next;  // index of the next word to read
+
+    bool AtEnd() const { return next >= count; }
+    const char* Peek() const { return AtEnd() ? nullptr : words[next]; }
+    bool PeekIsOption() const { return !AtEnd() && words[next][0] == '-'; }
+};
+
+// The search kind, compound number and item number in force for the next keyword.
+struct Current {
+    int16_t kind = 0;
+    int16_t compound = 0;
+    int16_t item = 0;
+};
+
+// The first word from the character after its last "\" or "/" (or else its last ":"), cut at
+// its first ".": /usr/bin/qz gives qz, A:\QZG.EXE gives QZG.
+std::string ProgramName(std::string_view firstWord) {
+    size_t separator = firstWord.find_last_of("\\/");
+    if (separator == std::string_view::npos) {
+        separator = firstWord.rfind(':');
+    }
+    std::string_view name = separator == std::string_view::npos ? firstWord : firstWord.substr(separator + 1);
+    return std::string(name.substr(0, name.find('.')));
+}
+
+// The glued number of -pc and -pk: 1 when it is 0 or missing.
+int16_t GluedNumber(const char* glued) {
+    int16_t number = DecimalToShort(glued);
+    return number == 0 ? 1 : number;
+}
+
+// The word an option needs after it, or the usage error `missing`.
+const char* TakeArgument(Words& words, const char* missing) {
+    if (words.AtEnd()) {
+        Usage(missing);
+    }
+    return words.words[words.next++];
+}
+
+void CheckRoom(const KeyList& keyList) {
+    if (keyList.size() >= kKeyListCapacity) {
+        Usage("キーワードとダンプの指定は合わせて64個までです．\n");
+    }
+}
+
+// On a UTF-8 console a keyword is typed in UTF-8; inside it is Shift-JIS.
+std::string KeywordFromConsole(const char* typed) {
+    std::string word = typed;
+    char32_t unmappable = 0;
+    if (ConsoleIsUtf8() && !ConsoleKeywordToSjis(word, unmappable)) {
+        std::string message(256 + word.size(), '\0');
+        message.resize(snprintf(message.data(), message.size(),
+                                "キーワード'%s'にはシフトJISで表せない文字(U+%04X)があります．\n", word.c_str(),
+                                static_cast<unsigned>(unmappable)));
+        Usage(message.c_str());
+    }
+    return word;
+}
+
+void AddKeyword(KeyList& keyList, const std::string& word, Words& words, Current& current) {
+    CheckRoom(keyList);
+    try {
+        KeyEntry entry;
+        entry.arg = word;
+        if (!word.empty() && word.front() == '*') {
+            entry.inc = kBackwardMatch;
+            entry.key = word.substr(1);
+        } else if (!word.empty() && word.back() == '*') {
+            entry.inc = kForwardMatch;
+            entry.key = word.substr(0, word.size() - 1);
+        } else {
+            entry.inc = kWholeWord;
+            entry.key = word;
+        }
+        entry.key.reserve(2 * word.size() + 1);
+        UpperKey(entry.key);
+        HanToZen(entry.key);
+        HiraToKata(entry.key);
+        entry.lng = KeyClass(entry.key);
+        SeionKey(entry.key, entry.seion);
+
+        // A keyword given without a kind option decides the kind of all that follow: a lone
+        // keyword is an agreement search, a run of keywords a condition search.
+        if (current.kind == 0) {
+            current.kind = words.AtEnd() || words.PeekIsOption() ? kAgreementSearch : kConditionSearch;
+        }
+        entry.ref = current.kind;
+        entry.sit = current.compound;
+        entry.con = current.item;
+        TracePrintf("KeyList[%2d] lng=%d inc=%d ref=%d sit=%d con=%d key=%s\n", static_cast<int>(keyList.size()),
+                    entry.lng, entry.inc, entry.ref, entry.sit, entry.con, entry.key.c_str());
+        keyList.push_back(std::move(entry));
+    } catch (const std::bad_alloc&) {
+        ErrPrintf("%s", msg::kNoKeywordMemory);
+        ExitProgram(2);
+    }
+}
+
+void AddDump(KeyList& keyList, int16_t kind, Words& words) {
+    CheckRoom(keyList);
+    if (words.AtEnd() || words.PeekIsOption()) {
+        Usage(msg::kNoPage);
+    }
+    KeyEntry entry;
+    entry.ref = kind;
+    entry.key = words.words[words.next++];
+    entry.arg = !words.AtEnd() && !words.PeekIsOption() ? words.words[words.next++] : "1";
+    keyList.push_back(std::move(entry));
+}
+
+void ReadEnvironment() {
+    if (const char* name = getenv("QZNAME")) {
+        gSettings.bookRequest = name;
+    }
+    if (const char* skip = getenv("QZSKIP")) {
+        gSettings.skipList = skip;
+    }
+}
+
+// Acts on one word of the command line (and on the words it takes with it).
+void ActOnWord(const char* word, Words& words, KeyList& keyList, Current& current) {
+    Settings& s = gSettings;
+    const char* glued = "";
+    switch (Classify(word, glued)) {
+    case Option::kCatalogList: s.catalogSwitch = true; break;
+    case Option::kCompoundList: s.compoundListNumber = GluedNumber(glued); break;
+    case Option::kQzgMode: s.qzgMode = true; break;
+    case Option::kLatex: s.latexSwitch = true; break;
+    case Option::kSearchKindList: s.searchKindListSwitch = true; break;
+    case Option::kCopyright: s.copyrightSwitch = true; break;
+    case Option::kLoadGaiji: s.registerSwitch = true; break;
+    case Option::kUnuseGaiji:
+        s.registerSwitch = false;
+        s.useMapSwitch = false;
+        break;
+    case Option::kTableGaiji:
+        s.tableSwitch = true;
+        s.useMapSwitch = false;
+        if (!words.AtEnd()) {
+            const char* name = words.words[words.next++];
+            s.tableName = strcmp(name, "-") == 0 ? "" : name;
+        }
+        break;
+    case Option::kMakeGaiji: s.templateSwitch = true; break;
+    case Option::kTitle: s.titleSwitch = true; break;
+    case Option::kAgreement: current.kind = kAgreementSearch; break;
+    case Option::kCondition: current.kind = kConditionSearch; break;
+    case Option::kCompound:
+        current.compound = GluedNumber(glued);
+        current.item = DecimalToShort(TakeArgument(words, msg::kCompoundMissing));
+        current.kind = kCompoundSearch;
+        break;
+    case Option::kBook: s.bookRequest = TakeArgument(words, msg::kBookMissing); break;
+    case Option::kBookSkip:
+        s.skipList = std::string(",") + TakeArgument(words, msg::kBookMissing) + ",";
+        s.bookRequest = "a";
+        break;
+    case Option::kDrive: s.drivePath = TakeArgument(words, msg::kDriveMissing); break;
+    case Option::kEndCount:
+        s.endMarkCount = DecimalToShort(TakeArgument(words, "オプション'-endcount'の後ろに本文終了マーク数がありません．\n"));
+        break;
+    case Option::kHexDump: AddDump(keyList, kHexDump, words); break;
+    case Option::kStringDump: AddDump(keyList, kStringDump, words); break;
+    case Option::kVerbose: s.verboseSwitch = true; break;
+    case Option::kHelp: Usage("");
+    case Option::kUnknown: {
+        std::string message(strlen(word) + 64, '\0');
+        message.resize(snprintf(message.data(), message.size(), msg::kNoSuchOption, word));
+        Usage(message.c_str());
+    }
+    case Option::kKeyword: AddKeyword(keyList, KeywordFromConsole(word), words, current); break;
+    }
+}
+
+bool AnythingToList() {
+    const Settings& s = gSettings;
+    return s.catalogSwitch || s.compoundListNumber != 0 || s.searchKindListSwitch || s.copyrightSwitch ||
+           s.registerSwitch || s.templateSwitch;
+}
+
+}  // namespace
+
+int ParseCmdLine(int argc, char** argv, KeyList& keyList) {
+    gSettings.programName = ProgramName(argc > 0 ? argv[0] : "");
+    if (gSettings.programName == "QZG") {
+        gSettings.qzgMode = true;
+    }
+    ReadEnvironment();
+
+    Words words{argc, argv, 1};
+    Current current;
+    while (!words.AtEnd()) {
+        const char* word = words.words[words.next++];
+        ActOnWord(word, words, keyList, current);
+    }
+
+    if (gSettings.drivePath.empty()) {
+        Usage(msg::kNoDrive);
+    }
+    if (gSettings.catalogSwitch) {
+        std::string request = "CatalogList";
+        SelectBook(gSettings.drivePath, request);
+    }
+    if (keyList.empty() && !AnythingToList()) {
+        Usage(msg::kNoKeyword);
+    }
+    return static_cast<int>(keyList.size());
+}

@@ -1,0 +1,7 @@
+// getdrv: finds the drive path of the disc before the command line is read.
+#pragma once
+
+#include <string>
+
+// QZDRIVE when it is set; otherwise the first CD-ROM drive; otherwise empty.
+void GetDrv(std::string& drivePath);

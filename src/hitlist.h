@@ -1,0 +1,40 @@
+// hitlist: the search of one KeyList entry, the hit lists that narrow the result keyword by
+// keyword, and the output of the hits that survive.
+#pragma once
+
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "extern.h"
+
+// A text position found by a search.
+struct Hit {
+    uint32_t block;
+    uint16_t offset;
+};
+
+// Hits in the order found, never two with the same position.
+struct HitList {
+    std::vector<Hit> hits;
+    std::unordered_set<uint64_t> positions;  // the same hits, for finding one at once
+};
+
+extern HitList gCurrentHits;   // hits of the keyword being searched
+extern HitList gPreviousHits;  // hits that every earlier keyword of the book run found
+
+// Searches one KeyList entry in the current book. Returns 1 when the run may go on, 0 when the
+// book's run ends here (nothing found, or a dump was printed).
+int IndexSearch(KeyEntry& entry);
+
+// Adds a hit to `list` unless it holds that position already.
+void HitAdd(HitList& list, uint32_t block, uint16_t offset);
+
+// Adds a hit to the current list when the previous list is empty (the first keyword) or holds it.
+void HitAddAnd(uint32_t block, uint16_t offset);
+
+bool HitFind(const HitList& list, uint32_t block, uint16_t offset);
+void HitFree(HitList& list);
+
+// Writes the hits in the order found: each entry whole, or only its heading with -t.
+void PrintResults(const HitList& list);

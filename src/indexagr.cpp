@@ -1,0 +1,135 @@
+// indexagr: the final level of an exact-match index.
+//
+// Without the group flag (0x10) each entry is: key length L (1 byte), key (L bytes of JIS
+// codes), text position (4-byte block, 2-byte offset), heading position (the same), all
+// big-endian. With the group flag each entry begins with an id byte:
+//   0x00 plain entry: L, key, text position, heading position;
+//   0x80 group header: L, member count (2 bytes), key; compared in plain-kana form, it decides
+//        whether the members after it are looked at;
+//   0xC0 group member: L, key, text position, heading position.
+// A group may go on over the next page.
+#include "indexagr.h"
+
+#include <cstring>
+#include <string>
+
+#include "hitlist.h"
+#include "indexio.h"
+#include "indexpre.h"
+#include "print.h"
+#include "xlatstr.h"
+
+namespace {
+
+enum EntryId : uint8_t { kPlainEntry = 0x00, kGroupHeader = 0x80, kGroupMember = 0xC0 };
+
+// Members met before any header of the scan belong to a group that began on an earlier page.
+constexpr uint16_t kSkipBeforeFirstHeader = 32766;
+constexpr int16_t kPositionSize = 6;
+
+// Whole-word searches need the same text; forward and backward ones accept a longer one.
+bool KeyMatches(const std::string& form, const std::string& key, int16_t matchMode) {
+    return matchMode == kWholeWord ? form == key : form.compare(0, key.size(), key) == 0;
+}
+
+// The `length` key bytes at the cursor, as Shift-JIS text in katakana.
+void ReadKey(uint8_t length, std::string& text) {
+    char field[256];
+    IdxString(field, length);
+    text.assign(field, strnlen(field, length));
+    JisToSjis(text);
+    HiraToKata(text);
+}
+
+// A group header: the member-skip count is its member count unless it matches.
+bool ReadGroupHeader(uint8_t length, const KeyEntry& entry, uint16_t& skip) {
+    static std::string text;
+    static std::string plain;
+    skip = IdxWord();
+    ReadKey(length, text);
+    SeionKey(text, plain);
+    TracePrintf("一致検索: 多重エントリ  '%s'\n", plain.c_str());
+    if (plain == entry.seion || (entry.inc != kWholeWord && plain.compare(0, entry.seion.size(), entry.seion) == 0)) {
+        skip = 0;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int IndexAgrEntry(uint8_t length, const KeyEntry& entry) {
+    static std::string form;
+    ReadKey(length, form);
+    if (!KeyMatches(form, entry.key, entry.inc)) {
+        TracePrintf("一致検索: ????????:???? '%s'\n", form.c_str());
+        IdxOffset(2 * kPositionSize);
+        return 0;
+    }
+    // Headings are collected instead of texts when only headings are printed.
+    if (gSettings.titleSwitch) {
+        IdxOffset(kPositionSize);
+    }
+    uint32_t block = IdxLong();
+    uint16_t offset = IdxWord();
+    if (!gSettings.titleSwitch) {
+        IdxOffset(kPositionSize);
+    }
+    TracePrintf("一致検索: %08lX:%04X '%s'\n", static_cast<unsigned long>(block), offset, form.c_str());
+    HitAddAnd(block, offset);
+    return 1;
+}
+
+int IndexAgrPage(const KeyEntry& entry, uint16_t& skip) {
+    bool grouped = PageFlags() & kGroupFlag;
+    bool matched = false;
+    for (uint16_t i = 0, count = PageEntryCount(); i < count; ++i) {
+        if (!grouped) {
+            matched |= IndexAgrEntry(IdxByte(), entry) != 0;
+            continue;
+        }
+        uint8_t id = IdxByte();
+        uint8_t length = IdxByte();
+        switch (id) {
+        case kPlainEntry: matched |= IndexAgrEntry(length, entry) != 0; break;
+        case kGroupHeader: matched |= ReadGroupHeader(length, entry, skip); break;
+        case kGroupMember:
+            if (skip > 0) {
+                TracePrintf("一致検索: 多重メンバ    スキップ\n");
+                IdxOffset(static_cast<int16_t>(length + 2 * kPositionSize));
+                --skip;
+            } else {
+                matched |= IndexAgrEntry(length, entry) != 0;
+            }
+            break;
+        default:
+            ErrPrintf("一致検索: 未確認キーID(%02X)\n", id);
+            ExitProgram(1);
+        }
+    }
+    return matched ? 1 : 0;
+}
+
+int IndexAgr(const KeyEntry& entry, uint32_t startBlock) {
+    TracePrintf("\n■最終レベル(一致検索)インデックス検索\nページ:%08lX  検索キー:%s\n",
+                static_cast<unsigned long>(startBlock), entry.key.c_str());
+    uint32_t block = IndexPre(entry, startBlock);
+    if (block == 0) {
+        return 0;
+    }
+    uint16_t skip = kSkipBeforeFirstHeader;
+    bool anyPageMatched = false;
+    for (;; ++block) {
+        uint8_t flags = IdxPage(block);
+        if (!(flags & kFinalLevel)) {
+            return 0;
+        }
+        if (!IndexAgrPage(entry, skip)) {
+            return anyPageMatched ? 1 : 0;
+        }
+        anyPageMatched = true;
+        if (flags & kLastBlock) {
+            return 1;
+        }
+    }
+}

@@ -1,0 +1,20 @@
+// indexagr: the exact-match search on the final level of a forward or backward index: whole
+// word, forward match, and backward match on a backward index with the key reversed.
+#pragma once
+
+#include <cstdint>
+
+#include "extern.h"
+
+// Descends from the index's first block and scans the run of final-level pages that hold
+// matches, adding the position of each match to the current hit list. Returns 1 when some page
+// matched and the scan ended normally, else 0.
+int IndexAgr(const KeyEntry& entry, uint32_t startBlock);
+
+// Scans the final-level page last read; `skip` is the number of group members still to pass
+// over. Returns 1 when some entry or group header of the page matched.
+int IndexAgrPage(const KeyEntry& entry, uint16_t& skip);
+
+// Reads the plain entry or group member at the cursor, whose key is `length` bytes long.
+// Returns 1 when it matched (its hit is added).
+int IndexAgrEntry(uint8_t length, const KeyEntry& entry);

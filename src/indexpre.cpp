@@ -1,0 +1,86 @@
+// indexpre: the preliminary search through the upper levels of an index.
+//
+// Upper-level page (flag 0x80 clear): byte 1 of the header is the key width k; each entry is a
+// key of k bytes (JIS codes, ending at a NUL or at the end of the field) followed by the 4-byte
+// big-endian block of a page of the level below. Keys ascend across the consecutive pages of a
+// level, and each key is the upper bound of what its child reaches.
+#include "indexpre.h"
+
+#include <cstring>
+#include <unordered_set>
+
+#include "indexio.h"
+#include "print.h"
+#include "xlatstr.h"
+
+namespace {
+
+// A kana keyword of an agreement search descends by plain-kana forms; all others by katakana.
+bool ComparesPlainKana(const KeyEntry& entry) {
+    return entry.ref == kAgreementSearch && entry.lng == kKanaClass;
+}
+
+}  // namespace
+
+KeyOrder IndexPrePage(const KeyEntry& entry, uint32_t& block) {
+    static std::string text;  // the entry's key, then its compare form
+    static std::string form;
+    uint8_t width = PageKeyLength();
+    const std::string& searchKey = ComparesPlainKana(entry) ? entry.seion : entry.key;
+    std::string search = searchKey.substr(0, width);
+    for (uint16_t i = 0, count = PageEntryCount(); i < count; ++i) {
+        char field[256];
+        IdxString(field, width);
+        uint32_t child = IdxLong();
+        text.assign(field, strnlen(field, width));
+        JisToSjis(text);
+        TracePrintf("予備検索:   %08lX      '%s' ", static_cast<unsigned long>(child), text.c_str());
+        if (ComparesPlainKana(entry)) {
+            SeionKey(text, form);
+        } else {
+            HiraToKata(text);
+            form = text;
+        }
+        KeyOrder order = ChkKey(form, search);
+        if (order == kKeysAgree) {
+            TracePrintf("【探知】");
+            block = child;
+            return order;
+        }
+        if (order == kKeyBeforeEntry) {
+            TracePrintf("　前方");
+            block = child;
+            return order;
+        }
+        TracePrintf("　後方");
+        TracePrintf("\n");
+    }
+    return kKeyAfterEntry;
+}
+
+uint32_t IndexPre(const KeyEntry& entry, uint32_t startBlock) {
+    TracePrintf("\n■上位レベル(予備検索)インデックス検索\nページ:%08lX  検索キー:%s\n",
+                static_cast<unsigned long>(startBlock), entry.key.c_str());
+    // No page is read twice by a descent through a sound index: a second visit means that the
+    // child pointers loop.
+    std::unordered_set<uint32_t> visited;
+    uint32_t block = startBlock;
+    for (;;) {
+        if (!visited.insert(block).second) {
+            ErrPrintf("インデックスが壊れています(ページ%08lXへの参照が循環しています)．\n",
+                      static_cast<unsigned long>(block));
+            ExitProgram(2);
+        }
+        uint8_t flags = IdxPage(block);
+        if (flags & kFinalLevel) {
+            return block;
+        }
+        if (IndexPrePage(entry, block) != kKeyAfterEntry) {
+            continue;
+        }
+        if (flags & kLastBlock) {
+            return 0;
+        }
+        ++block;
+    }
+}

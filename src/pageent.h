@@ -1,0 +1,50 @@
+// pageent: the block entry table, the directory of a book file's areas (text, headings, search
+// indexes, gaiji fonts, compound search tables), and the choice of an index.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+// One area of the book file.
+struct BlockEntry {
+    uint8_t typeCode = 0;
+    uint32_t startBlock = 0;  // first block of the area, from 1
+    uint32_t blockCount = 0;  // length of the area in blocks
+    uint8_t inputCode = 0;
+};
+
+using EntryTable = std::vector<BlockEntry>;
+
+// Categories of type codes.
+enum EntryCategory { kDataCategory = 0, kHeadingCategory = 1, kIndexCategory = 2, kFontCategory = 4, kOtherCategory = 5 };
+
+struct EntryType {
+    const char* name;  // for a code outside the table, valid until the next call
+    EntryCategory category;
+};
+
+// The block entry table of the current book run.
+struct BlockTable {
+    EntryTable entries;
+    int compoundCount = 0;  // entries of type 0xFF: the book's compound searches
+};
+
+extern BlockTable gBlockTable;
+
+// Reads the book's block entry table; prints it with -v and the search kinds with -rc.
+void LoadBlockEntries(FILE* bookFile);
+void ReleaseBlockEntries();
+
+// The (ordinal + 1)-th entry of `table` whose type code is the low byte of `typeCode`, or null.
+const BlockEntry* FindEntry(const EntryTable& table, int typeCode, int ordinal);
+
+// The index to search for `typeCode`, falling back to the neighbouring key classes of the same
+// kind of search: a kana code tries notation and alphabet next, the others step down to kana.
+const BlockEntry* ChooseIndex(const EntryTable& table, int typeCode, int ordinal);
+
+EntryType EntryTypeName(int typeCode);
+
+// The listings of -rc and -v, on standard output.
+void ListSearchKinds();
+void ListBlockEntries();

@@ -1,0 +1,50 @@
+// usage: banner, usage line, error line and option list on standard error.
+#include "usage.h"
+
+#include <algorithm>
+#include <string>
+
+#include "extern.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "print.h"
+
+namespace {
+
+constexpr size_t kBannerWidth = 32;
+constexpr char kNotice[] = "Copyright (C) the qz developers; free to use and share";
+
+constexpr const char* kOptionList[] = {
+    "      -d <PathName>  | CD-ROMのドライブ名(環境変数QZDRIVEでも可)",
+    "        -b <BookNo>  | 本番号指定(環境変数QZNAMEでも可)",
+    "        -bs <n,n,..> | スキップ本番号指定(環境変数QZSKIPでも可)",
+    "         -e <MaxNo>  | 本文終了マーク数             -qzg | QZgモード",
+    "                -lg  | 外字をロードする              -ug | 外字を使用しない",
+    "     -tg [FileName]  | 外字テーブルを使用する        -mg | 外字テーブルの作成",
+    "                 -t  | 表題モード                    -to | TeX出力モード",
+    "",
+    "                -ak  | 一致検索キーワード            -ck | 条件検索キーワード",
+    "   -pk[No] <ItemNo>  | 複合検索キーワード",
+    "",
+    "                -bc  | 本カタログ表示                -rc | 検索種類表示",
+    "            -pc[No]  | 複合検索種類表示              -cr | 著作権表示",
+    "-hd <ページ> [長さ]  | ダンプモード  -sd <ページ> [長さ] | 文字列ダンプモード",
+    "                 -v  | バーボーズモード",
+};
+
+}  // namespace
+
+void Usage(const char* message) {
+    std::string banner = std::string("QZ.EXE Ver.3.11 (for ") + kBuildName + ")";
+    banner.resize(std::max(banner.size(), kBannerWidth), ' ');
+    ConsolePrintf(kStderr, "%s%s\n", banner.c_str(), kNotice);
+    ConsolePrintf(kStderr, "使い方: %s [-オプション] <キーワード> [-オプション] [<キーワード> ...]\n",
+                  gSettings.programName.c_str());
+    if (*message != '\0') {
+        ConsolePrintf(kStderr, "エラー: %s", message);
+    }
+    for (const char* line : kOptionList) {
+        ConsolePrintf(kStderr, "%s\n", line);
+    }
+    ExitProgram(2);
+}

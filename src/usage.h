@@ -1,0 +1,6 @@
+// usage: the usage text, the exit of every command-line error.
+#pragma once
+
+// Writes the banner, the usage line, "エラー: " and `message` (unless it is empty) and the option
+// list to standard error, and ends the program with status 2.
+[[noreturn]] void Usage(const char* message);

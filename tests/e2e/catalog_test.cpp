@@ -1,0 +1,254 @@
+// The disc's catalog end to end: the book listing of both layouts, the choice of a book, the
+// spellings of disc file names, and every failure.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+
+namespace qztest {
+namespace {
+
+using mkbook::Layout;
+
+const std::string kRule = "\x86\xA2";
+const std::string kRules2 = kRule + kRule;
+const std::string kListHead = "【本ＱＺに含まれる文献】\n  No.  ファイル 文 献 名\n";
+const std::string kRuleLine = "  " + kRules2 + " " + kRules2 + kRules2 + " " + kRules2 + kRules2 + kRules2 +
+                              kRules2 + kRules2 + kRules2 + "\n";
+
+mkbook::Disc ThreeBooks(Layout layout) {
+    mkbook::Disc disc;
+    disc.layout = layout;
+    disc.books = {
+        EmptyBook(1, Utf8(u8"国語辞典"), "KOKUGO"),
+        EmptyBook(2, Utf8(u8"英和辞典"), "EIWA"),
+        EmptyBook(3, Utf8(u8"百科事典"), "HYAKKA"),
+    };
+    return disc;
+}
+
+// The search-kind list of a run without keywords names the chosen book in its head.
+std::string ChosenTitle(const DiscDir& disc, const std::string& request) {
+    RunResult result = RunQz(kDosV, {"-d", disc.path(), "-b", request, "-rc"});
+    if (result.status != 0) {
+        return "status " + std::to_string(result.status) + ": " + result.err;
+    }
+    size_t open = result.out.find("【");
+    size_t close = result.out.find("の検索種類】");
+    return result.out.substr(open + 2, close - open - 2);
+}
+
+class CatalogLayoutTest : public testing::TestWithParam<Layout> {};
+
+TEST_P(CatalogLayoutTest, BookCatalogListsEveryBook) {
+    DiscDir disc(ThreeBooks(GetParam()));
+    RunResult result = RunQz(kDosV, {"-d", disc.path(), "-bc", "word"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, kListHead + kRuleLine +
+                              "     1 KOKUGO   国語辞典\n"
+                              "     2 EIWA     英和辞典\n"
+                              "     3 HYAKKA   百科事典\n" +
+                              kRuleLine);
+}
+
+TEST_P(CatalogLayoutTest, SeveralBooksWithoutRequestAreListed) {
+    DiscDir disc(ThreeBooks(GetParam()));
+    RunResult result = RunQz(kDosV, {"-d", disc.path(), "word"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "qz: (文献=) このCD-ROMには以下に示す複数の文献が収録されているので，'-book'オプションでどの文献を参照するか，"
+              "指定してください．\n");
+    EXPECT_EQ(result.out, kListHead + kRuleLine +
+                              "     1 KOKUGO   国語辞典\n"
+                              "     2 EIWA     英和辞典\n"
+                              "     3 HYAKKA   百科事典\n" +
+                              kRuleLine);
+}
+
+TEST_P(CatalogLayoutTest, BookIsChosenByNumberOrDirectoryPrefix) {
+    DiscDir disc(ThreeBooks(GetParam()));
+    EXPECT_EQ(ChosenTitle(disc, "2"), "英和辞典");
+    EXPECT_EQ(ChosenTitle(disc, "HYAK"), "百科事典");
+    EXPECT_EQ(ChosenTitle(disc, "eiwa"), "英和辞典");
+    EXPECT_EQ(ChosenTitle(disc, "K"), "国語辞典");
+}
+
+TEST_P(CatalogLayoutTest, OneBookDiscIsUsedWhateverTheRequest) {
+    mkbook::Disc disc;
+    disc.layout = GetParam();
+    disc.books = {EmptyBook(7, Utf8(u8"国語辞典"), "KOKUGO")};
+    DiscDir dir(disc);
+    EXPECT_EQ(ChosenTitle(dir, "NOTHING"), "国語辞典");
+    RunResult withoutRequest = RunQz(kDosV, {"-d", dir.path(), "-rc"});
+    EXPECT_EQ(withoutRequest.status, 0);
+    EXPECT_NE(withoutRequest.out.find("【国語辞典の検索種類】"), std::string::npos);
+
+    RunResult listed = RunQz(kDosV, {"-d", dir.path(), "-bc"});
+    EXPECT_EQ(listed.status, 2);
+    std::string number = GetParam() == Layout::kCatalog ? "7" : "1";
+    EXPECT_EQ(listed.out, kListHead + kRuleLine + "     " + number + " KOKUGO   国語辞典\n" + kRuleLine);
+}
+
+TEST_P(CatalogLayoutTest, UnknownRequestIsTriedAsDirectoryName) {
+    mkbook::Disc disc = ThreeBooks(GetParam());
+    mkbook::DiscBook extra = EmptyBook(9, Utf8(u8"付録"), "FUROKU");
+    disc.books.push_back(extra);
+    disc.books.back().directory = "NOTLISTED";  // the catalog names another directory
+    disc.books.back().directoryOnDisc = "EXTRA";
+    DiscDir dir(disc);
+    // the directory holds a book file, but the catalog does not know it: no title
+    EXPECT_EQ(ChosenTitle(dir, "extra"), "");
+
+    RunResult missing = RunQz(kDosV, {"-d", dir.path(), "-b", "nosuch", "-rc"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err,
+              "qz: (文献=) NOSUCHというディレクトリ名も文献No.も見つからないので，STARTファイルがオープンできません．\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, CatalogLayoutTest, testing::Values(Layout::kCatalog, Layout::kCatalogs),
+                         [](const auto& info) { return info.param == Layout::kCatalog ? "Catalog" : "Catalogs"; });
+
+TEST(CatalogTest, NumbersOfTheFirstLayoutAreTheEntriesOwn) {
+    mkbook::Disc disc;
+    disc.books = {EmptyBook(5, Utf8(u8"五"), "GO"), EmptyBook(2, Utf8(u8"二"), "NI"), EmptyBook(0, Utf8(u8"零"), "ZERO")};
+    DiscDir dir(disc);
+    EXPECT_EQ(ChosenTitle(dir, "2"), "二");
+    EXPECT_EQ(ChosenTitle(dir, "5"), "五");
+    // a request that is no number reads as 0, the number of the third entry
+    EXPECT_EQ(ChosenTitle(dir, "XYZ"), "零");
+    // nine characters never match a directory name by its beginning
+    EXPECT_EQ(ChosenTitle(dir, "NI2345678"), "零");
+}
+
+TEST(CatalogTest, BookNumberRequestMatchesAnEarlierDirectoryNameFirst) {
+    mkbook::Disc disc;
+    disc.layout = Layout::kCatalogs;
+    disc.books = {EmptyBook(0, Utf8(u8"一"), "2BOOK"), EmptyBook(0, Utf8(u8"二"), "B"), EmptyBook(0, Utf8(u8"三"), "C")};
+    DiscDir dir(disc);
+    // the request "2" begins the name of the first entry, before the second place is reached
+    EXPECT_EQ(ChosenTitle(dir, "2"), "一");
+    EXPECT_EQ(ChosenTitle(dir, "3"), "三");
+}
+
+TEST(CatalogTest, ListingStopsAtTheFirstMatch) {
+    // "CatalogList" is 0 as a number: in the first layout it matches an entry numbered 0
+    mkbook::Disc disc;
+    disc.books = {EmptyBook(1, Utf8(u8"一"), "ICHI"), EmptyBook(0, Utf8(u8"零"), "REI"), EmptyBook(2, Utf8(u8"二"), "NI")};
+    DiscDir dir(disc);
+    RunResult result = RunQz(kDosV, {"-d", dir.path(), "-bc"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, kListHead + kRuleLine + "     1 ICHI     一\n     0 REI      零\n" + kRuleLine);
+}
+
+TEST(CatalogTest, DiscFileNamesAreFoundWhateverTheirSpelling) {
+    struct Case {
+        const char* what;
+        Layout layout;
+        mkbook::NameStyle names;
+        std::string catalogDirectory;
+        std::string directoryOnDisc;
+    };
+    const Case cases[] = {
+        {"upper case, padded", Layout::kCatalogs, {false, false}, "KOKUGO  ", "KOKUGO"},
+        {"lower case with versions", Layout::kCatalogs, {true, true}, "KOKUGO", "kokugo"},
+        {"mixed case directory", Layout::kCatalog, {false, true}, "Kokugo", "kOKUGO"},
+        {"padded on disc too", Layout::kCatalog, {true, false}, "KOKUGO  ", "KOKUGO  "},
+        {"directory with a dot", Layout::kCatalog, {false, false}, "KOKUGO", "KOKUGO."},
+    };
+    for (const Case& c : cases) {
+        mkbook::Disc disc;
+        disc.layout = c.layout;
+        disc.names = c.names;
+        disc.books = {EmptyBook(1, Utf8(u8"国語辞典"), c.catalogDirectory), EmptyBook(2, Utf8(u8"他"), "OTHER")};
+        disc.books[0].directoryOnDisc = c.directoryOnDisc;
+        DiscDir dir(disc);
+        EXPECT_EQ(ChosenTitle(dir, "kokugo"), "国語辞典") << c.what;
+    }
+}
+
+TEST(CatalogTest, CatalogWinsOverCatalogs) {
+    TempDir root;
+    mkbook::Disc first;
+    first.books = {EmptyBook(1, Utf8(u8"第一"), "FIRST")};
+    mkbook::Disc second;
+    second.layout = Layout::kCatalogs;
+    second.books = {EmptyBook(1, Utf8(u8"第二"), "SECOND")};
+    mkbook::WriteDisc(second, root.path());
+    mkbook::WriteDisc(first, root.path());
+    RunResult result = RunQz(kDosV, {"-d", root.path().string(), "-rc"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("【第一の検索種類】"), std::string::npos);
+}
+
+TEST(CatalogTest, DamagedOrMissingCatalogs) {
+    TempDir empty;
+    RunResult missing = RunQz(kDosV, {"-d", empty.path().string(), "-rc"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err,
+              "qz: (文献=) QZのCATALOGファイルがオープンできません(2)．\n"
+              "CD-ROMがQZの新しいバージョンである事と，CD-ROMエクステンダがインストールされている事を確認してください．\n");
+
+    mkbook::Disc none;
+    DiscDir noEntries(none);
+    RunResult noBook = RunQz(kDosV, {"-d", noEntries.path(), "-b", "1", "-rc"});
+    EXPECT_EQ(noBook.status, 2);
+    EXPECT_EQ(noBook.err, "qz: (文献=) 1というディレクトリ名も文献No.も見つからないので，STARTファイルがオープンできません．\n");
+
+    // A catalog that claims one book but ends inside its entry holds no book.
+    mkbook::Disc cut;
+    cut.books = {EmptyBook(1, Utf8(u8"国語"), "KOKUGO")};
+    cut.catalogSize = 16 + 39;
+    DiscDir cutDir(cut);
+    RunResult cutResult = RunQz(kDosV, {"-d", cutDir.path(), "-b", "kokugo", "-rc"});
+    EXPECT_EQ(cutResult.status, 2);
+    EXPECT_EQ(cutResult.err,
+              "qz: (文献=) KOKUGOというディレクトリ名も文献No.も見つからないので，STARTファイルがオープンできません．\n");
+
+    // A catalog that claims three books and holds two lists the two.
+    mkbook::Disc shortDisc = ThreeBooks(Layout::kCatalogs);
+    shortDisc.catalogSize = 16 + 2 * 164 + 100;
+    DiscDir shortDir(shortDisc);
+    RunResult listed = RunQz(kDosV, {"-d", shortDir.path(), "-bc"});
+    EXPECT_EQ(listed.out, kListHead + kRuleLine + "     1 KOKUGO   国語辞典\n     2 EIWA     英和辞典\n" + kRuleLine);
+}
+
+TEST(CatalogTest, AllBooksRunSkipsTheSkipList) {
+    DiscDir disc(ThreeBooks(Layout::kCatalog));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        std::string title;  // of the first book run: a run without keywords ends after it
+    };
+    const Case cases[] = {
+        {{"-bs", "1"}, {}, "英和辞典"},
+        {{"-bs", "1,2"}, {}, "百科事典"},
+        {{"-b", "a"}, {"QZSKIP=,1,"}, "英和辞典"},
+        {{}, {"QZNAME=a", "QZSKIP=1,2"}, "国語辞典"},
+        {{}, {"QZNAME=a", "QZSKIP=,1,2,"}, "百科事典"},
+        {{}, {"QZNAME=eiwa"}, "英和辞典"},
+        {{"-b", "3"}, {"QZNAME=eiwa"}, "百科事典"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"-d", disc.path(), "-rc"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<std::string> environment = {"LC_ALL=C"};
+        environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+        RunResult result = RunQz(kDosV, arguments, environment);
+        EXPECT_EQ(result.status, 0) << c.title;
+        EXPECT_EQ(result.out.substr(0, result.out.find("の検索種類】")), "【" + c.title) << c.title;
+    }
+}
+
+TEST(CatalogTest, AllBooksRunOnADiscWithoutBooksRunsNothing) {
+    mkbook::Disc none;
+    DiscDir dir(none);
+    RunResult result = RunQz(kDosV, {"-d", dir.path(), "-b", "a", "-rc"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
+}  // namespace qztest

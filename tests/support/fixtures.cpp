@@ -1,0 +1,67 @@
+// fixtures: helpers shared by the end-to-end tests.
+#include "fixtures.h"
+
+#include <sstream>
+
+namespace qztest {
+
+std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
+
+std::string UsageText(const Build& build, const std::string& error) {
+    std::string banner = std::string("QZ.EXE Ver.3.11 (for ") + build.name + ")";
+    banner.resize(32, ' ');
+    std::string text = banner + "Copyright (C) the qz developers; free to use and share\n";
+    text += std::string("使い方: ") + build.program + " [-オプション] <キーワード> [-オプション] [<キーワード> ...]\n";
+    if (!error.empty()) {
+        text += "エラー: " + error;
+    }
+    text +=
+        "      -d <PathName>  | CD-ROMのドライブ名(環境変数QZDRIVEでも可)\n"
+        "        -b <BookNo>  | 本番号指定(環境変数QZNAMEでも可)\n"
+        "        -bs <n,n,..> | スキップ本番号指定(環境変数QZSKIPでも可)\n"
+        "         -e <MaxNo>  | 本文終了マーク数             -qzg | QZgモード\n"
+        "                -lg  | 外字をロードする              -ug | 外字を使用しない\n"
+        "     -tg [FileName]  | 外字テーブルを使用する        -mg | 外字テーブルの作成\n"
+        "                 -t  | 表題モード                    -to | TeX出力モード\n"
+        "\n"
+        "                -ak  | 一致検索キーワード            -ck | 条件検索キーワード\n"
+        "   -pk[No] <ItemNo>  | 複合検索キーワード\n"
+        "\n"
+        "                -bc  | 本カタログ表示                -rc | 検索種類表示\n"
+        "            -pc[No]  | 複合検索種類表示              -cr | 著作権表示\n"
+        "-hd <ページ> [長さ]  | ダンプモード  -sd <ページ> [長さ] | 文字列ダンプモード\n"
+        "                 -v  | バーボーズモード\n";
+    return text;
+}
+
+RunResult RunQz(const Build& build, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment) {
+    RunOptions options;
+    options.environment = environment;
+    return RunProgram(build.path, arguments, options);
+}
+
+mkbook::DiscBook EmptyBook(int number, const std::string& title, const std::string& directory) {
+    mkbook::DiscBook book;
+    book.number = number;
+    book.title = title;
+    book.directory = directory;
+    book.bookFile = "";
+    return book;
+}
+
+DiscDir::DiscDir(const mkbook::Disc& disc) { mkbook::WriteDisc(disc, dir_.path()); }
+
+std::string LinesStartingWith(const std::string& text, std::string_view prefix) {
+    std::istringstream lines(text);
+    std::string line;
+    std::string kept;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
+}  // namespace qztest

@@ -1,0 +1,52 @@
+// fixtures: what the end-to-end tests share: the programs under test, the expected usage text,
+// and small discs.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "disc.h"
+#include "run.h"
+
+namespace qztest {
+
+// The two builds of the viewer.
+struct Build {
+    const char* path;
+    const char* program;  // the program name it shows: the file name of the program
+    const char* name;     // as the banner says: "DOS/V" or "PC-9801"
+};
+inline constexpr Build kDosV{QZ_PATH, "qz", "DOS/V"};
+inline constexpr Build kPc98{QZ98_PATH, "qz98", "PC-9801"};
+inline constexpr Build kBuilds[] = {kDosV, kPc98};
+
+// The bytes of a UTF-8 literal, for what a UTF-8 console shows.
+std::string Utf8(std::u8string_view text);
+
+// What the viewer writes on standard error for a command-line error (`error` empty: none), in
+// Shift-JIS, for the program started under its own name.
+std::string UsageText(const Build& build, const std::string& error);
+
+// Options and environment of a run of the viewer on a disc directory.
+RunResult RunQz(const Build& build, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment = {"LC_ALL=C"});
+
+// A catalog entry whose book file is empty: the book has no areas at all. `title` is UTF-8, as
+// the book writer takes its texts.
+mkbook::DiscBook EmptyBook(int number, const std::string& title, const std::string& directory);
+
+// Writes `disc` below a fresh temporary directory and keeps it for the test's life.
+class DiscDir {
+public:
+    explicit DiscDir(const mkbook::Disc& disc);
+    std::string path() const { return dir_.path().string(); }
+
+private:
+    TempDir dir_;
+};
+
+// The lines of `text` that begin with `prefix`, joined again.
+std::string LinesStartingWith(const std::string& text, std::string_view prefix);
+
+}  // namespace qztest
