@@ -9,11 +9,24 @@ namespace mkbook {
 
 namespace {
 
-std::string Convert(std::string_view text, const char* to, const char* from) {
-    iconv_t cd = iconv_open(to, from);
+// One conversion descriptor per direction, opened on first use and kept: a book of many entries
+// converts many short texts.
+iconv_t Descriptor(const char* to, const char* from) {
+    static iconv_t toSjis = (iconv_t)-1;
+    static iconv_t toUtf8 = (iconv_t)-1;
+    iconv_t& cd = std::string_view(to) == "CP932" ? toSjis : toUtf8;
     if (cd == (iconv_t)-1) {
-        throw EncodingError(std::string("no conversion from ") + from + " to " + to);
+        cd = iconv_open(to, from);
+        if (cd == (iconv_t)-1) {
+            throw EncodingError(std::string("no conversion from ") + from + " to " + to);
+        }
     }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return cd;
+}
+
+std::string Convert(std::string_view text, const char* to, const char* from) {
+    iconv_t cd = Descriptor(to, from);
     std::string input(text);
     std::string output(input.size() * 4 + 4, '\0');
     char* in = input.data();
@@ -21,7 +34,6 @@ std::string Convert(std::string_view text, const char* to, const char* from) {
     char* out = output.data();
     size_t outLeft = output.size();
     size_t result = iconv(cd, &in, &inLeft, &out, &outLeft);
-    iconv_close(cd);
     if (result == static_cast<size_t>(-1)) {
         throw EncodingError("cannot convert \"" + std::string(text) + "\" from " + from + " to " + to);
     }

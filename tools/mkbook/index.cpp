@@ -1,0 +1,286 @@
+// index: builds the pages of a search index, bottom up.
+//
+// Page, 2048 bytes: flags (1), key length (1), entry count (2, big-endian), entries (2044).
+//   flags: 0x80 final level, 0x40 first block of the level, 0x20 last block, 0x10 grouped.
+// Upper entry: key of `key length` bytes (JIS, NUL-padded), child block (4).
+// Final entry without group flag: L (1), key (L), text position (6), heading position (6).
+// Final entry with group flag: id (1), then for 0x00 and 0xC0 as without the flag, and for the
+// header 0x80: L (1), member count (2), key (L).
+// Positions: block (4), offset (2). All numbers big-endian.
+//
+// The final level is paginated first; each further level holds one entry per page of the level
+// below (the compare form of that page's last item, and its block), until a level fits one page.
+// Blocks are then given top level first, so the index's start block is its top page.
+#include "index.h"
+
+#include <algorithm>
+#include <numeric>
+#include <stdexcept>
+
+namespace mkbook {
+
+namespace {
+
+constexpr size_t kMaxKey = 255;
+constexpr uint8_t kFinalFlag = 0x80;
+constexpr uint8_t kFirstFlag = 0x40;
+constexpr uint8_t kLastFlag = 0x20;
+constexpr uint8_t kGroupFlag = 0x10;
+constexpr size_t kChildSize = 4;
+
+void PutWord(std::string& out, uint16_t value) {
+    out += static_cast<char>(value >> 8);
+    out += static_cast<char>(value & 0xFF);
+}
+
+void PutLong(std::string& out, uint32_t value) {
+    PutWord(out, static_cast<uint16_t>(value >> 16));
+    PutWord(out, static_cast<uint16_t>(value & 0xFFFF));
+}
+
+void PutPosition(std::string& out, const Position& position) {
+    PutLong(out, position.block);
+    PutWord(out, position.offset);
+}
+
+void PutKey(std::string& out, const std::string& key) {
+    if (key.size() > kMaxKey) {
+        throw std::invalid_argument("an index key is longer than 255 bytes");
+    }
+    out += static_cast<char>(key.size());
+    out += key;
+}
+
+std::string EncodeItem(const FinalItem& item, bool grouped) {
+    std::string out;
+    if (grouped) {
+        out += static_cast<char>(item.id >= 0 ? item.id : static_cast<int>(item.kind));
+    }
+    if (grouped && item.kind == ItemKind::kHeader) {
+        if (item.key.size() > kMaxKey) {
+            throw std::invalid_argument("an index key is longer than 255 bytes");
+        }
+        out += static_cast<char>(item.key.size());
+        PutWord(out, item.memberCount);
+        out += item.key;
+        return out;
+    }
+    PutKey(out, item.key);
+    PutPosition(out, item.text);
+    PutPosition(out, item.heading);
+    return out;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Whether a page may end after `last` with `next` beginning the following one.
+bool BreakAllowed(const PageUnit& last, const PageUnit& next) { return !StartsWith(next.order, last.order); }
+
+// Bytes of entries that units [first, end) take on one page.
+struct PageWeight {
+    bool upper;
+    size_t sum = 0;
+    size_t widest = 0;
+    size_t count = 0;
+
+    size_t With(const PageUnit& unit) const {
+        if (upper) {
+            return (count + 1) * (std::max(widest, unit.size) + kChildSize);
+        }
+        return sum + unit.size;
+    }
+    void Add(const PageUnit& unit) {
+        sum += unit.size;
+        widest = std::max(widest, unit.size);
+        ++count;
+    }
+};
+
+std::string PageHeader(uint8_t flags, uint8_t keyLength, size_t count) {
+    std::string out;
+    out += static_cast<char>(flags);
+    out += static_cast<char>(keyLength);
+    PutWord(out, static_cast<uint16_t>(count));
+    return out;
+}
+
+uint8_t PlaceFlags(size_t page, size_t pages) {
+    uint8_t flags = 0;
+    if (page == 0) {
+        flags |= kFirstFlag;
+    }
+    if (page + 1 == pages) {
+        flags |= kLastFlag;
+    }
+    return flags;
+}
+
+// Indexes [first unit, end unit) of page p.
+std::pair<size_t, size_t> PageRange(const std::vector<size_t>& starts, size_t total, size_t page) {
+    return {starts[page], page + 1 < starts.size() ? starts[page + 1] : total};
+}
+
+// One level of the tree: its units and where its pages begin.
+struct Level {
+    std::vector<PageUnit> units;
+    std::vector<size_t> starts;
+};
+
+// The level above `below`: one entry per page, keyed with the page's last compare form.
+Level UpperLevel(const Level& below, size_t fill) {
+    Level level;
+    for (size_t page = 0; page < below.starts.size(); ++page) {
+        auto [first, end] = PageRange(below.starts, below.units.size(), page);
+        const PageUnit& last = below.units[end - 1];
+        PageUnit unit;
+        unit.order = last.order;
+        unit.size = last.order.size();
+        if (unit.size > kMaxKey) {
+            throw std::invalid_argument("an index key is longer than 255 bytes");
+        }
+        level.units.push_back(std::move(unit));
+    }
+    level.starts = PageStarts(level.units, fill, true);
+    return level;
+}
+
+std::string PadPage(std::string page) {
+    page.resize(kBlockSize, '\0');
+    return page;
+}
+
+}  // namespace
+
+std::vector<FinalItem> ItemsFromKeys(const std::vector<KeyedEntry>& keys, IndexKind kind, bool grouped) {
+    std::vector<KeyForms> forms;
+    forms.reserve(keys.size());
+    for (const KeyedEntry& key : keys) {
+        forms.push_back(FormsOf(key.normal, kind));
+    }
+    std::vector<size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        int byOrder = forms[a].order.compare(forms[b].order);
+        return byOrder != 0 ? byOrder < 0 : forms[a].kata < forms[b].kata;
+    });
+    std::vector<FinalItem> items;
+    items.reserve(keys.size() * (grouped ? 2 : 1));
+    for (size_t i = 0; i < order.size();) {
+        size_t end = i + 1;
+        while (grouped && end < order.size() && forms[order[end]].order == forms[order[i]].order) {
+            ++end;
+        }
+        if (grouped) {
+            FinalItem header;
+            header.kind = ItemKind::kHeader;
+            header.key = JisFromSjis(forms[order[i]].plain);
+            header.order = JisFromSjis(forms[order[i]].order);
+            header.memberCount = static_cast<uint16_t>(std::min<size_t>(end - i, 0xFFFF));
+            items.push_back(std::move(header));
+        }
+        for (size_t j = i; j < end; ++j) {
+            const KeyedEntry& key = keys[order[j]];
+            FinalItem item;
+            item.kind = grouped ? ItemKind::kMember : ItemKind::kPlain;
+            item.key = JisFromSjis(forms[order[j]].stored);
+            item.order = JisFromSjis(forms[order[j]].order);
+            item.text = key.text;
+            item.heading = key.heading;
+            items.push_back(std::move(item));
+        }
+        i = end;
+    }
+    return items;
+}
+
+std::vector<size_t> PageStarts(const std::vector<PageUnit>& units, size_t fill, bool upper) {
+    fill = std::clamp<size_t>(fill, 1, kPageBody);
+    std::vector<size_t> starts;
+    size_t first = 0;
+    do {
+        starts.push_back(first);
+        if (first == units.size()) {
+            break;  // no units: one empty page
+        }
+        PageWeight weight{upper};
+        weight.Add(units[first]);
+        size_t end = first + 1;
+        while (end < units.size() && !units[end].newPage && weight.With(units[end]) <= fill) {
+            weight.Add(units[end]);
+            ++end;
+        }
+        if (end < units.size() && !units[end].newPage) {
+            size_t at = end;
+            while (at > first + 1 && !BreakAllowed(units[at - 1], units[at])) {
+                --at;
+            }
+            if (BreakAllowed(units[at - 1], units[at])) {
+                end = at;
+            }
+        }
+        first = end;
+    } while (first < units.size());
+    return starts;
+}
+
+IndexImage BuildIndex(const std::vector<FinalItem>& items, bool grouped, size_t fill, uint32_t startBlock) {
+    std::vector<std::string> encoded;
+    encoded.reserve(items.size());
+    std::vector<Level> levels(1);
+    levels[0].units.reserve(items.size());
+    for (const FinalItem& item : items) {
+        encoded.push_back(EncodeItem(item, grouped));
+        levels[0].units.push_back({encoded.back().size(), item.order, item.newPage});
+    }
+    levels[0].starts = PageStarts(levels[0].units, fill, false);
+    while (levels.back().starts.size() > 1) {
+        levels.push_back(UpperLevel(levels.back(), fill));
+    }
+    std::reverse(levels.begin(), levels.end());  // top level first
+
+    IndexImage image;
+    uint32_t block = startBlock;
+    for (const Level& level : levels) {
+        image.levels.push_back({block, static_cast<uint32_t>(level.starts.size())});
+        block += static_cast<uint32_t>(level.starts.size());
+    }
+    image.bytes.reserve(static_cast<size_t>(block - startBlock) * kBlockSize);
+    for (size_t l = 0; l < levels.size(); ++l) {
+        const Level& level = levels[l];
+        bool final = l + 1 == levels.size();
+        size_t pages = level.starts.size();
+        for (size_t page = 0; page < pages; ++page) {
+            auto [first, end] = PageRange(level.starts, level.units.size(), page);
+            uint8_t flags = PlaceFlags(page, pages);
+            std::string bytes;
+            if (final) {
+                bytes = PageHeader(flags | kFinalFlag | (grouped ? kGroupFlag : 0), 0, end - first);
+                for (size_t i = first; i < end; ++i) {
+                    bytes += encoded[i];
+                }
+            } else {
+                size_t width = 0;
+                for (size_t i = first; i < end; ++i) {
+                    width = std::max(width, level.units[i].size);
+                }
+                bytes = PageHeader(flags, static_cast<uint8_t>(width), end - first);
+                uint32_t childLevelStart = image.levels[l + 1].firstBlock;
+                for (size_t i = first; i < end; ++i) {
+                    std::string key = level.units[i].order;
+                    key.resize(width, '\0');
+                    bytes += key;
+                    PutLong(bytes, childLevelStart + static_cast<uint32_t>(i));
+                }
+            }
+            if (bytes.size() > kBlockSize) {
+                throw std::invalid_argument("an index page overflows its block");
+            }
+            image.bytes += PadPage(std::move(bytes));
+        }
+    }
+    return image;
+}
+
+}  // namespace mkbook

@@ -1,0 +1,86 @@
+// index: search indexes as trees of 2048-byte pages.
+//
+// Page header, 4 bytes: flags (0x80 final level, 0x40 first block of its level, 0x20 last block
+// of its level, 0x10 grouped final level), key length (upper levels: the fixed key width of the
+// page), entry count (2 bytes, big-endian). Entries follow from byte 4, at most 2044 bytes.
+//
+// Upper-level entry: key (key length bytes of JIS, NUL-padded), child block (4 bytes).
+// Final-level entry, plain page: length L, key (L bytes), text position (6), heading position (6).
+// Final-level entry, grouped page: an id byte, then
+//   0x00 plain   L, key, text position, heading position
+//   0x80 header  L, member count (2 bytes), key
+//   0xC0 member  L, key, text position, heading position
+// A position is a block (4 bytes) and an offset (2 bytes), big-endian.
+//
+// The pages of one level lie in consecutive blocks; the top level comes first, at the index's
+// start block, and the final level last. An upper entry holds the compare form of the last key
+// reachable through its child.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "keys.h"
+#include "text.h"
+
+namespace mkbook {
+
+constexpr size_t kPageBody = 2044;  // bytes of entries a page can hold
+
+enum class ItemKind : uint8_t { kPlain = 0x00, kHeader = 0x80, kMember = 0xC0 };
+
+// One entry of a final level.
+struct FinalItem {
+    ItemKind kind = ItemKind::kPlain;
+    std::string key;           // JIS codes, as written
+    std::string order;         // compare form in JIS codes: the upper keys and the page breaks
+    uint16_t memberCount = 0;  // headers only
+    Position text;             // plain entries and members
+    Position heading;
+    int id = -1;               // an id byte to write instead of the kind's own; -1: the kind's
+    bool newPage = false;      // this item begins a page
+};
+
+// A key of an entry, for an index built from keys.
+struct KeyedEntry {
+    std::string normal;  // NormalKey of the key
+    Position text;
+    Position heading;
+};
+
+// The final level of an index of `kind` over the keys: sorted by compare form, then katakana
+// form, then given order. Grouped: each run of keys with one compare form becomes a header
+// (keyed with its plain-kana form) followed by its members; otherwise every key is a plain entry.
+std::vector<FinalItem> ItemsFromKeys(const std::vector<KeyedEntry>& keys, IndexKind kind, bool grouped);
+
+// What a paginated unit weighs, for page breaks.
+struct PageUnit {
+    size_t size = 0;     // bytes of a final-level entry; the key length of an upper entry
+    std::string order;   // compare form, JIS codes (their order is that of the Shift-JIS forms)
+    bool newPage = false;
+};
+
+// Splits units into pages of at most `fill` bytes of entries and returns the index of the first
+// unit of each page. Final-level units weigh their size; on an upper page every entry weighs the
+// page's widest key plus 4. A page never ends with a unit whose compare form is a prefix of the
+// next unit's (equal included), so that the descent never stops on a page before the keys it
+// looks for; the break moves earlier, or, when no earlier break is allowed, stays at the fill.
+std::vector<size_t> PageStarts(const std::vector<PageUnit>& units, size_t fill, bool upper);
+
+// Where the levels of an index lie, top level first.
+struct LevelLayout {
+    uint32_t firstBlock = 0;
+    uint32_t blockCount = 0;
+};
+
+struct IndexImage {
+    std::string bytes;                // the pages, 2048 bytes each
+    std::vector<LevelLayout> levels;  // top level first; the last one is the final level
+};
+
+// The pages of an index whose first block is `startBlock`. `fill` bytes of entries per page at
+// most (1-2044). Throws std::invalid_argument for a key of more than 255 bytes.
+IndexImage BuildIndex(const std::vector<FinalItem>& items, bool grouped, size_t fill, uint32_t startBlock);
+
+}  // namespace mkbook

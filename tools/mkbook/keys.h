@@ -1,0 +1,54 @@
+// keys: what an index stores of a key, and the forms in which the viewer compares it.
+//
+// The viewer reads a key from an index page as JIS codes, turns it into Shift-JIS and compares
+// it in one of two forms: the katakana form (hiragana turned to katakana) or the plain-kana form
+// (katakana without voicing marks or small kana, each long-vowel mark spelled out as its vowel).
+// A typed keyword is upper-cased, widened to full width and turned to katakana; its plain-kana
+// form is made from that. For a backward match the keyword and its plain-kana form are each
+// reversed by character, so the plain-kana form of a backward key is the reversal of the
+// plain-kana form of the unreversed key.
+//
+// Comparison is by 16-bit units, which is the byte order of the Shift-JIS texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mkbook {
+
+// Key classes: the low half-byte of an index type code.
+enum KeyClass : int { kKana = 0, kNotation = 1, kAlphabet = 2 };
+constexpr int kKeyClasses = 3;
+
+// Kinds of search index: the high half-byte of an index type code.
+constexpr uint8_t kBackwardIndex = 0x70;
+constexpr uint8_t kForwardIndex = 0x90;
+
+// What a type code says of an index.
+struct IndexKind {
+    int keyClass = kKana;  // low half-byte, 0-2 for the searchable classes
+    bool backward = false; // 0x7n
+};
+IndexKind KindOf(uint8_t type);
+
+// A key as the viewer would prepare a keyword: UTF-8 to Shift-JIS, upper-cased and widened to
+// full width (hiragana stay). Throws EncodingError for a key that a book cannot hold.
+std::string NormalKey(std::string_view utf8);
+
+// The forms of one key of an index.
+struct KeyForms {
+    std::string stored;  // Shift-JIS as the index stores it: the normal key, reversed for backward
+    std::string kata;    // katakana form of `stored`: what plain entries and members match
+    std::string plain;   // plain-kana form in the index's direction: what group headers match
+    std::string order;   // the index's compare form: `plain` in kana indexes, else `kata`
+};
+
+// The forms of `normal` (a NormalKey) in an index of the given kind.
+KeyForms FormsOf(const std::string& normal, IndexKind kind);
+
+// The compare form of a key given as stored (used for items that a caller lays out by hand):
+// the plain-kana form of its katakana form in kana indexes, the katakana form in the others.
+std::string OrderFormOfStored(const std::string& stored, IndexKind kind);
+
+}  // namespace mkbook

@@ -1,0 +1,99 @@
+// mkbook: compiles a book source file (UTF-8) into a disc directory: the catalog at its root and
+// one directory per book with its book file ("start", or "data/honmon" in the catalogs layout).
+//
+//   mkbook [-v] SOURCE DISC-DIRECTORY
+//
+// Exit status 0 when the disc was written, 1 on any error (the message names the source line).
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "source.h"
+
+namespace {
+
+const char* gProgram = "mkbook";  // name in messages
+
+void Usage() {
+    std::fprintf(stderr, "usage: %s [-v] SOURCE DISC-DIRECTORY\n", gProgram);
+    std::fprintf(stderr, "  -v  list the books, their areas and the levels of each index\n");
+}
+
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", gProgram, message.c_str());
+    std::exit(1);
+}
+
+std::string ReadSource(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Fail(std::string("cannot read ") + path + ": " + std::strerror(errno));
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void ListBook(const mkbook::DiscBook& disc, const mkbook::CompiledBook& book) {
+    std::printf("book %d %s: %zu entries, %zu bytes\n", disc.number, disc.directory.c_str(), book.book.entries.size(),
+                book.image.bytes.size());
+    for (const mkbook::AreaLayout& area : book.image.areas) {
+        if (area.listed) {
+            std::printf("  area %02X: block %u, %u blocks\n", area.type, area.startBlock, area.blockCount);
+        }
+    }
+    for (const mkbook::IndexLayout& index : book.image.indexes) {
+        std::printf("  index %02X: block %u, %u blocks, %zu levels:", index.type, index.startBlock, index.blockCount,
+                    index.levels.size());
+        for (const mkbook::LevelLayout& level : index.levels) {
+            std::printf(" %u", level.blockCount);
+        }
+        std::printf(" pages\n");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool verbose = false;
+    int first = 1;
+    for (; first < argc && argv[first][0] == '-'; ++first) {
+        if (std::strcmp(argv[first], "-v") == 0) {
+            verbose = true;
+        } else if (std::strcmp(argv[first], "-h") == 0 || std::strcmp(argv[first], "--help") == 0) {
+            Usage();
+            return 0;
+        } else {
+            std::fprintf(stderr, "%s: unknown option %s\n", gProgram, argv[first]);
+            Usage();
+            return 1;
+        }
+    }
+    if (argc - first != 2) {
+        Usage();
+        return 1;
+    }
+    const char* sourcePath = argv[first];
+    std::string text = ReadSource(sourcePath);
+    mkbook::CompiledSource compiled;
+    try {
+        compiled = mkbook::CompileSource(text);
+    } catch (const mkbook::SourceError& error) {
+        Fail(std::string(sourcePath) + ":" + std::to_string(error.line) + ": " + error.what());
+    }
+    try {
+        mkbook::WriteDisc(compiled.disc, argv[first + 1]);
+    } catch (const std::exception& error) {
+        Fail(error.what());
+    }
+    if (verbose) {
+        for (size_t i = 0; i < compiled.books.size(); ++i) {
+            ListBook(compiled.disc.books[i], compiled.books[i]);
+        }
+    }
+    return 0;
+}

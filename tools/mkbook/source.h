@@ -1,0 +1,39 @@
+// source: compiles a book source file (UTF-8 text, described in docs/mkbook.md) into a disc:
+// the catalog settings and, for each book, its book file.
+//
+//   [disc]     layout, spellings of the disc's fixed names
+//   [book]     number, title, directory, indexes and their page fill
+//   [entry]    head, heading, keys of each class, body lines ("> ...") with {tag} markup
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "book.h"
+#include "disc.h"
+
+namespace mkbook {
+
+// A fault of a source file, with the number of the line (from 1) where it was found.
+struct SourceError : std::runtime_error {
+    SourceError(int line, const std::string& message)
+        : std::runtime_error(message), line(line) {}
+    int line;
+};
+
+// A compiled source: the disc, each book's file bytes in place, and what was built.
+struct CompiledBook {
+    Book book;
+    BookImage image;
+};
+
+struct CompiledSource {
+    Disc disc;
+    std::vector<CompiledBook> books;  // in the order of disc.books
+};
+
+// Compiles the text of a source file; throws SourceError.
+CompiledSource CompileSource(std::string_view text);
+
+}  // namespace mkbook

@@ -1,0 +1,105 @@
+// text: the text streams of a book, its body text and its headings, as the writer builds them.
+//
+// A stream is a run of two-byte units:
+//   a JIS X 0208 character, both bytes 0x21-0x7E;
+//   an escape 0x1F nn; the tab 0x1F09 and the key start 0x1F41 carry two more bytes;
+//   a gaiji code, first byte 0xA0-0xAF.
+// Escape codes: 02 entry start, 03 entry end, 04/05 half-width run, 06/07 subscript, 09 tab,
+// 0A line end, 0E/0F superscript, 10/11 no line break, 12/13 emphasis, 41/61 key, 42/62
+// reference. The tab's two bytes hold "indent + 1" as four binary-coded decimal digits.
+//
+// A conventional entry reads: 1F02, 1F41 pp pp, the head text, 1F61, 1F0A, body lines each
+// ending in 1F0A, 1F03. A heading is its text followed by 1F0A.
+//
+// Streams are written into areas that begin on a block boundary; a place in a stream is its byte
+// offset, and turns into a text position (block from 1, offset in the block) once the area's
+// first block is known.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mkbook {
+
+constexpr uint32_t kBlockSize = 2048;
+
+// A text position: a block of the book file, counted from 1, and a byte offset in it.
+struct Position {
+    uint32_t block = 0;
+    uint16_t offset = 0;
+    bool operator==(const Position&) const = default;
+};
+
+// The position of byte `offset` of an area whose first block is `startBlock`.
+Position PositionIn(uint32_t startBlock, uint32_t offset);
+
+// Escape codes, the second byte of a 0x1F unit.
+namespace esc {
+constexpr uint8_t kEntryStart = 0x02;
+constexpr uint8_t kEntryEnd = 0x03;
+constexpr uint8_t kHalfWidthStart = 0x04;
+constexpr uint8_t kHalfWidthEnd = 0x05;
+constexpr uint8_t kSubscriptStart = 0x06;
+constexpr uint8_t kSubscriptEnd = 0x07;
+constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kLineEnd = 0x0A;
+constexpr uint8_t kSuperscriptStart = 0x0E;
+constexpr uint8_t kSuperscriptEnd = 0x0F;
+constexpr uint8_t kNoBreakStart = 0x10;
+constexpr uint8_t kNoBreakEnd = 0x11;
+constexpr uint8_t kEmphasisStart = 0x12;
+constexpr uint8_t kEmphasisEnd = 0x13;
+constexpr uint8_t kKeyStart = 0x41;
+constexpr uint8_t kReferenceStart = 0x42;
+constexpr uint8_t kKeyEnd = 0x61;
+constexpr uint8_t kReferenceEnd = 0x62;
+}  // namespace esc
+
+// Shift-JIS text to JIS X 0208 codes. Every character must be a two-byte one whose JIS code has
+// both bytes in 0x21-0x7E; throws EncodingError otherwise.
+std::string JisFromSjis(std::string_view sjis);
+
+// UTF-8 text to JIS codes, with every ASCII character and half-width katakana widened first to
+// its full-width form (by the viewer's own table: a blank becomes the full-width space).
+std::string WideJisFromUtf8(std::string_view utf8);
+
+// The two parameter bytes of a tab to `indent`: "indent + 1" as four BCD digits (0-9998).
+std::string TabParameter(int indent);
+
+// A text stream under construction. Every call appends and returns the stream.
+class TextStream {
+public:
+    TextStream() = default;
+    // A stream holding `utf8` as text.
+    explicit TextStream(std::string_view utf8) { Text(utf8); }
+
+    const std::string& Bytes() const { return bytes_; }
+    uint32_t Size() const { return static_cast<uint32_t>(bytes_.size()); }
+    bool Empty() const { return bytes_.empty(); }
+
+    TextStream& Text(std::string_view utf8);  // JIS characters, ASCII widened; throws EncodingError
+    TextStream& Jis(std::string_view jis);     // JIS codes as they are
+    TextStream& Escape(uint8_t code);          // 0x1F code, no parameter bytes
+    TextStream& Tab(int indent);               // 0x1F09 and its parameter
+    TextStream& KeyStart(uint16_t parameter = 0);
+    TextStream& KeyEnd() { return Escape(esc::kKeyEnd); }
+    TextStream& LineEnd() { return Escape(esc::kLineEnd); }
+    TextStream& Gaiji(uint16_t code);          // the code's two bytes, high first
+    TextStream& Raw(std::string_view bytes);   // any bytes
+    TextStream& Append(const TextStream& other) { return Raw(other.bytes_); }
+    TextStream& Line(std::string_view utf8) { return Text(utf8).LineEnd(); }
+
+private:
+    std::string bytes_;
+};
+
+// A conventional entry: 1F02, key start, head, key end, line end, each body line with its line
+// end, 1F03.
+TextStream EntryText(const TextStream& head, const std::vector<TextStream>& lines, uint16_t keyParameter = 0);
+
+// A heading: the text and a line end.
+TextStream HeadingText(const TextStream& heading);
+
+}  // namespace mkbook
