@@ -22,33 +22,44 @@ void UpperKey(std::string& text);
 bool HanToZenChar(uint8_t byte, char out[2]);
 
 // Widens every one-byte character that has a full-width form, in place; returns the new length.
-// In QZG mode the text is unchanged.
+// A lead byte without its trail byte counts as a one-byte character. When the text cannot grow,
+// the program stops with status 2. In QZG mode the text is unchanged.
 size_t HanToZen(std::string& text);
 
 // Hiragana ぁ-ん become the katakana ァ-ン, in place. In QZG mode the text is unchanged.
 void HiraToKata(std::string& text);
 
-// Class of a prepared key: 0 all kana or ー, 2 all full-width Latin letters, 1 anything else.
-// An empty text is class 0. In QZG mode always 2.
+// Class of a prepared key, read in pairs of bytes: 0 all hiragana, katakana or ー, 2 all
+// full-width Latin letters, 1 anything else (a lone last byte included). An empty text is class
+// 0. In QZG mode always 2.
 int16_t KeyClass(const std::string& text);
 
-// Writes the plain-kana form of `source` into `destination`: katakana without voicing marks and
-// small kana, each long-vowel mark spelled out as its vowel. In QZG mode an unchanged copy.
+// Writes the plain-kana form of `source` into `destination`, pair of bytes by pair of bytes:
+// katakana without voicing marks and small kana, each long-vowel mark (ー or －) spelled out as
+// the vowel of the kana before it (ア at the start). Other pairs, and a lone last byte, are
+// copied. `destination` keeps its capacity and may be `source` itself. In QZG mode an unchanged
+// copy.
 void SeionKey(const std::string& source, std::string& destination);
 
-// Reverses the text in place by two-byte characters; in QZG mode byte by byte.
+// Reverses the text in place by characters, each two-byte character keeping its byte order; in
+// QZG mode byte by byte. Needs no memory of its own.
 void ReverseKey(std::string& text);
 
-// Reads hexadecimal digits from the start of `text` up to the first other character.
+// Reads hexadecimal digits (no sign, no prefix) from the start of `text` up to the first other
+// character; only the last 32 bits of a longer number remain. An empty text reads as 0.
 uint32_t HexToLong(const char* text);
 
-// One JIS X 0208 character to Shift-JIS, in place. Nothing in QZG mode.
+// One JIS X 0208 character to Shift-JIS, in place. Bytes outside 0x21-0x7E go through the same
+// arithmetic. Nothing in QZG mode.
 void JisToSjisChar(uint8_t& first, uint8_t& second);
 
-// Every pair of bytes 0x20-0x7F from the start of the text to Shift-JIS, in place. Nothing in QZG
-// mode.
+// Every pair of bytes 0x20-0x7F from the start of the text to Shift-JIS, in place; a byte outside
+// that range is passed over alone, and so is a last byte without a partner. The length never
+// changes. Nothing in QZG mode.
 void JisToSjis(std::string& text);
 
 // The half-width form of one Shift-JIS character as a NUL-terminated text in `out` (at least 3
-// bytes); returns its length, 1 or 2. In QZG mode the first byte alone.
+// bytes); returns its length, 1 or 2. A voiced kana gives its half-width kana and the voicing
+// mark; a character without a half-width form is given back unchanged. In QZG mode the first
+// byte alone.
 int ZenToHanChar(uint8_t first, uint8_t second, char out[]);
