@@ -1,0 +1,272 @@
+// honmon: the body text of an entry, from its text position to its end.
+//
+// The text stream is a run of two-byte units in the book file, read on across block boundaries
+// (blocks of 2048 bytes, numbered from 1; a text position is a block and a byte offset in it):
+//   b1 and b2 both 0x20-0x7F  a JIS X 0208 character, written in Shift-JIS;
+//   0x1F nn                   an escape; the tab 0x1F09 and the key start 0x1F41 carry two more
+//                             bytes, all other escapes are the unit alone;
+//   anything else             a gaiji code (as a rule b1 0xA0-0xAF), written by GaijiOut.
+// In QZG mode a byte 0x20-0x7E is a character of its own: it is written, and the byte after it
+// starts the next unit. Escapes and gaiji codes stay two-byte units there.
+//
+// The tab's two bytes are four binary-coded decimal digits holding the new indent plus one.
+// The text ends when the number of entry ends met reaches the end mark count (-e); an end is an
+// entry-end escape 0x1F03, a tab back to the margin in a text without entry-start and key marks,
+// or a key start after a line end and some text with no indent since that line end. It also ends
+// where the book file ends or cannot be read: a unit is rendered only when all of its bytes were
+// read.
+#include "honmon.h"
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <limits>
+
+#include "catalog.h"
+#include "extern.h"
+#include "gaiji.h"
+#include "platform/console.h"
+#include "print.h"
+#include "xlatstr.h"
+
+namespace {
+
+constexpr int64_t kBlockSize = 2048;
+
+enum Escape : uint8_t {
+    kEntryStart = 0x02,
+    kEntryEnd = 0x03,
+    kHalfWidthStart = 0x04,
+    kHalfWidthEnd = 0x05,
+    kSubscriptStart = 0x06,
+    kSubscriptEnd = 0x07,
+    kTab = 0x09,
+    kLineEnd = 0x0A,
+    kSuperscriptStart = 0x0E,
+    kSuperscriptEnd = 0x0F,
+    kNoBreakStart = 0x10,
+    kNoBreakEnd = 0x11,
+    kEmphasisStart = 0x12,
+    kEmphasisEnd = 0x13,
+    kKeyStart = 0x41,
+    kReferenceStart = 0x42,
+    kKeyEnd = 0x61,
+    kReferenceEnd = 0x62,
+};
+
+constexpr uint8_t kEscapeByte = 0x1F;
+
+// What one call of RenderBody has met so far in the text.
+struct BodyState {
+    bool halfWidth = false;      // inside a half-width run
+    int16_t indent = 0;          // current tab indent, in full-width columns
+    int16_t endsMet = 0;         // entry ends counted by the three end rules
+    bool textSeen = false;       // a JIS character has been written
+    bool lineEndSeen = false;    // a line end has been read
+    bool entryStartSeen = false; // an entry-start escape has been read
+    bool keySeen = false;        // a key start has been read
+};
+
+// Escapes that only trace, and write a fixed LaTeX text (or nothing) in LaTeX output.
+struct MarkupEscape {
+    uint8_t code;
+    const char* traceWord;
+    const char* latex;
+};
+
+constexpr MarkupEscape kMarkupEscapes[] = {
+    {kSubscriptStart, "【添下開始】", "\\raisebox{-0.5ex}{\\scriptsize "},
+    {kSubscriptEnd, "【添下終了】", "}"},
+    {kSuperscriptStart, "【添上開始】", "\\raisebox{0.5ex}{\\scriptsize "},
+    {kSuperscriptEnd, "【添上終了】", "}"},
+    {kNoBreakStart, "【割禁開始】", ""},
+    {kNoBreakEnd, "【割禁終了】", ""},
+    {kEmphasisStart, "【強調文字開始】", "{\\sf\\gt "},
+    {kEmphasisEnd, "【強調文字終了】", "}"},
+    {kKeyEnd, "【キー終了】", "}"},
+    {kReferenceStart, "【参照開始】", "\\fbox{\\sf "},
+    {kReferenceEnd, "【参照終了】", "}"},
+};
+
+bool IsJisByte(int byte) { return byte >= 0x20 && byte <= 0x7F; }
+bool IsQzgCharacter(int byte) { return byte >= 0x20 && byte <= 0x7E; }
+
+// Places the book file at the text position. Block 0 and positions the file cannot reach
+// give false: there is no text to read.
+bool SeekTextPosition(uint32_t block, uint16_t offset) {
+    if (gBook.file == nullptr || block == 0) {
+        return false;
+    }
+    int64_t position = (static_cast<int64_t>(block) - 1) * kBlockSize + offset;
+    if (position > std::numeric_limits<off_t>::max()) {
+        return false;
+    }
+    return fseeko(gBook.file, static_cast<off_t>(position), SEEK_SET) == 0;
+}
+
+// The next two bytes of the text; false at the end of the file or on a failed read.
+bool ReadPair(uint8_t& b1, uint8_t& b2) {
+    int first = getc_unlocked(gBook.file);
+    int second = first == EOF ? EOF : getc_unlocked(gBook.file);
+    if (second == EOF) {
+        return false;
+    }
+    b1 = static_cast<uint8_t>(first);
+    b2 = static_cast<uint8_t>(second);
+    return true;
+}
+
+// The tab's four BCD digits, less one.
+int16_t TabIndent(uint8_t p1, uint8_t p2) {
+    return static_cast<int16_t>((p1 >> 4) * 1000 + (p1 & 0x0F) * 100 + (p2 >> 4) * 10 + (p2 & 0x0F) - 1);
+}
+
+void WriteLeftSkip(int16_t indent) { ConsolePrintf(kStdout, "\\setlength{\\leftskip}{%dzw}\n", indent); }
+
+// A JIS character: full width, or inside a half-width run its half-width form. LaTeX output
+// takes half-width forms only when they are ASCII.
+void WriteCharacter(uint8_t b1, uint8_t b2, BodyState& state) {
+    JisToSjisChar(b1, b2);
+    state.textSeen = true;
+    if (state.halfWidth) {
+        char half[4];
+        int length = ZenToHanChar(b1, b2, half);
+        if (!gSettings.latexSwitch || static_cast<uint8_t>(half[0]) < 0x7F) {
+            ConsoleWrite(kStdout, std::string_view(half, length));
+            return;
+        }
+    }
+    ConsolePutc(kStdout, static_cast<char>(b1));
+    ConsolePutc(kStdout, static_cast<char>(b2));
+}
+
+void Tab(int16_t indent, BodyState& state) {
+    state.indent = indent;
+    TracePrintf("【タブ:%d】", indent);
+    if (indent == 0 && gSettings.endMarkCount == 1 && !state.keySeen && !state.entryStartSeen &&
+        state.lineEndSeen && state.textSeen) {
+        ++state.endsMet;
+    }
+    if (gSettings.latexSwitch) {
+        WriteLeftSkip(indent);
+        return;
+    }
+    for (int i = 0; i < indent; ++i) {
+        ConsoleWrite(kStdout, "  ");
+    }
+}
+
+void KeyStart(BodyState& state) {
+    TracePrintf("【キー開始】");
+    state.keySeen = true;
+    bool endedHere = false;
+    if (state.textSeen && state.lineEndSeen && state.indent == 0) {
+        ++state.endsMet;
+        endedHere = state.endsMet >= gSettings.endMarkCount;
+    }
+    if (gSettings.latexSwitch && !endedHere) {
+        ConsoleWrite(kStdout, "{\\large\\sf\\gt ");
+    }
+}
+
+void LineEnd(BodyState& state) {
+    state.indent = 0;
+    state.lineEndSeen = true;
+    if (gSettings.latexSwitch) {
+        ConsoleWrite(kStdout, "\n\n");
+        WriteLeftSkip(0);
+    } else {
+        ConsolePutc(kStdout, '\n');
+    }
+}
+
+void MarkupOrUnknown(uint8_t code) {
+    for (const MarkupEscape& e : kMarkupEscapes) {
+        if (e.code == code) {
+            TracePrintf("%s", e.traceWord);
+            if (gSettings.latexSwitch) {
+                ConsoleWrite(kStdout, e.latex);
+            }
+            return;
+        }
+    }
+    TracePrintf("【未知%02X】", code);
+}
+
+// Acts on the escape 0x1F `code`, reading its parameter bytes first. False when they are not
+// there: the escape is then not acted on and the text ends.
+bool EscapeUnit(uint8_t code, BodyState& state) {
+    uint8_t p1, p2;
+    switch (code) {
+    case kEntryStart:
+        TracePrintf("【項目開始】");
+        state.entryStartSeen = true;
+        return true;
+    case kEntryEnd:
+        TracePrintf("【項目終了】");
+        ++state.endsMet;
+        return true;
+    case kHalfWidthStart:
+        TracePrintf("【半角開始】");
+        state.halfWidth = true;
+        return true;
+    case kHalfWidthEnd:
+        TracePrintf("【半角終了】");
+        state.halfWidth = false;
+        return true;
+    case kTab:
+        if (!ReadPair(p1, p2)) {
+            return false;
+        }
+        Tab(TabIndent(p1, p2), state);
+        return true;
+    case kLineEnd:
+        LineEnd(state);
+        return true;
+    case kKeyStart:
+        if (!ReadPair(p1, p2)) {
+            return false;
+        }
+        KeyStart(state);
+        return true;
+    default:
+        MarkupOrUnknown(code);
+        return true;
+    }
+}
+
+// Reads and renders one unit; false when the text ends without it.
+bool RenderUnit(BodyState& state) {
+    uint8_t b1, b2;
+    if (!ReadPair(b1, b2)) {
+        return false;
+    }
+    if (!gSettings.qzgMode && IsJisByte(b1) && IsJisByte(b2)) {
+        WriteCharacter(b1, b2, state);
+    } else if (gSettings.qzgMode && IsQzgCharacter(b1)) {
+        ConsolePutc(kStdout, static_cast<char>(b1));
+        ungetc(b2, gBook.file);  // the seek back by one byte: b2 begins the next unit
+    } else if (b1 == kEscapeByte) {
+        return EscapeUnit(b2, state);
+    } else {
+        GaijiOut(b1, b2, state.halfWidth ? 0 : 1);
+    }
+    return true;
+}
+
+}  // namespace
+
+int RenderBody(uint32_t block, uint16_t offset) {
+    TracePrintf("■本文データ (ブロック%08lX オフセット%04X)\n", static_cast<unsigned long>(block), offset);
+    if (SeekTextPosition(block, offset)) {
+        BodyState state;
+        // At least one unit is read, whatever the end mark count.
+        do {
+            if (!RenderUnit(state)) {
+                break;
+            }
+        } while (state.endsMet < gSettings.endMarkCount);
+    }
+    ConsolePutc(kStdout, '\n');
+    return 1;
+}

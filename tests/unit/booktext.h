@@ -1,0 +1,97 @@
+// A book file for the renderers: text stream bytes at a text position of a temporary file, the
+// settings of one case, and the units of the stream spelled readably.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+#include "catalog.h"
+#include "extern.h"
+#include "jis.h"
+
+namespace booktext {
+
+// Any bytes, for codes a literal cannot hold readably (NUL among them).
+inline std::string Bytes(std::initializer_list<int> bytes) {
+    std::string text;
+    for (int b : bytes) {
+        text += static_cast<char>(b);
+    }
+    return text;
+}
+
+// The JIS codes of a Shift-JIS text of two-byte characters (the sources' literals are
+// Shift-JIS), as the book stores them.
+inline std::string Jis(const std::string& sjis) {
+    std::string jis = sjis;
+    for (size_t i = 0; i + 1 < jis.size(); i += 2) {
+        auto first = static_cast<unsigned char>(jis[i]);
+        auto second = static_cast<unsigned char>(jis[i + 1]);
+        mkbook::SjisToJis(first, second);
+        jis[i] = static_cast<char>(first);
+        jis[i + 1] = static_cast<char>(second);
+    }
+    return jis;
+}
+
+inline std::string Esc(int code) { return Bytes({0x1F, code}); }
+inline std::string Tab(int p1, int p2) { return Bytes({0x1F, 0x09, p1, p2}); }
+inline std::string KeyStart() { return Bytes({0x1F, 0x41, 0x00, 0x00}); }
+
+// The settings a case runs under; everything else keeps its default.
+struct Mode {
+    bool latex = false;
+    int16_t endMarks = 1;
+    bool qzg = false;
+    bool verbose = false;
+};
+
+// Each test gets a fresh book file and the settings and book file it found are put back.
+class BookTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedSettings_ = gSettings;
+        savedFile_ = gBook.file;
+        gBook.file = nullptr;
+    }
+    void TearDown() override {
+        CloseFile();
+        gBook.file = savedFile_;
+        gSettings = savedSettings_;
+    }
+
+    // A new book file holding `text` from byte (block - 1) * 2048 + offset, and nothing after it.
+    void PlaceText(const std::string& text, uint32_t block = 1, uint16_t offset = 0) {
+        CloseFile();
+        gBook.file = tmpfile();
+        ASSERT_NE(gBook.file, nullptr);
+        long position = static_cast<long>(block - 1) * 2048 + offset;
+        ASSERT_EQ(fseek(gBook.file, position, SEEK_SET), 0);
+        ASSERT_EQ(fwrite(text.data(), 1, text.size(), gBook.file), text.size());
+        ASSERT_EQ(fflush(gBook.file), 0);
+    }
+
+    void Use(const Mode& mode) {
+        gSettings.latexSwitch = mode.latex;
+        gSettings.endMarkCount = mode.endMarks;
+        gSettings.qzgMode = mode.qzg;
+        gSettings.verboseSwitch = mode.verbose;
+    }
+
+private:
+    void CloseFile() {
+        if (gBook.file != nullptr) {
+            fclose(gBook.file);
+            gBook.file = nullptr;
+        }
+    }
+
+    Settings savedSettings_;
+    FILE* savedFile_ = nullptr;
+};
+
+}  // namespace booktext
