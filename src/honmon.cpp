@@ -237,15 +237,23 @@ bool EscapeUnit(uint8_t code, BodyState& state) {
 
 // Reads and renders one unit; false when the text ends without it.
 bool RenderUnit(BodyState& state) {
+    // A QZG character is one byte: the byte after it begins the next unit.
+    if (gSettings.qzgMode) {
+        int first = getc_unlocked(gBook.file);
+        if (IsQzgCharacter(first)) {
+            ConsolePutc(kStdout, static_cast<char>(first));
+            return true;
+        }
+        if (first != EOF) {
+            ungetc(first, gBook.file);
+        }
+    }
     uint8_t b1, b2;
     if (!ReadPair(b1, b2)) {
         return false;
     }
     if (!gSettings.qzgMode && IsJisByte(b1) && IsJisByte(b2)) {
         WriteCharacter(b1, b2, state);
-    } else if (gSettings.qzgMode && IsQzgCharacter(b1)) {
-        ConsolePutc(kStdout, static_cast<char>(b1));
-        ungetc(b2, gBook.file);  // the seek back by one byte: b2 begins the next unit
     } else if (b1 == kEscapeByte) {
         return EscapeUnit(b2, state);
     } else {

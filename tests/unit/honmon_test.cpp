@@ -266,7 +266,8 @@ TEST_F(RenderBodyTest, TextEndsAtTheEndOfTheFile) {
         {"an escape cut after its first byte", Jis("あ") + "\x1F", {}, "あ\n"},
         {"a tab cut in its parameter", Jis("あ") + Bytes({0x1F, 0x09, 0x00}), {.latex = true}, "あ\n"},
         {"a key start without its parameter", Jis("あ") + Bytes({0x1F, 0x41}), {.latex = true}, "あ\n"},
-        {"QZG text", "ABC", {.qzg = true}, "AB\n"},
+        {"QZG text", "ABC", {.qzg = true}, "ABC\n"},
+        {"QZG text cut inside an escape", "AB\x1F", {.qzg = true}, "AB\n"},
         {"empty", "", {}, "\n"},
     };
     for (const Case& c : cases) {
