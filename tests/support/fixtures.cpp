@@ -50,6 +50,14 @@ mkbook::DiscBook EmptyBook(int number, const std::string& title, const std::stri
     return book;
 }
 
+mkbook::Disc OneBookDisc(const std::string& bookFile, mkbook::Layout layout) {
+    mkbook::Disc disc;
+    disc.layout = layout;
+    disc.books = {EmptyBook(1, Utf8(u8"小辞典"), "JITEN")};
+    disc.books[0].bookFile = bookFile;
+    return disc;
+}
+
 DiscDir::DiscDir(const mkbook::Disc& disc) { mkbook::WriteDisc(disc, dir_.path()); }
 
 std::string LinesStartingWith(const std::string& text, std::string_view prefix) {

@@ -36,6 +36,9 @@ RunResult RunQz(const Build& build, const std::vector<std::string>& arguments,
 // the book writer takes its texts.
 mkbook::DiscBook EmptyBook(int number, const std::string& title, const std::string& directory);
 
+// A disc of one book, 小辞典 in the directory JITEN, with the given book file.
+mkbook::Disc OneBookDisc(const std::string& bookFile, mkbook::Layout layout = mkbook::Layout::kCatalog);
+
 // Writes `disc` below a fresh temporary directory and keeps it for the test's life.
 class DiscDir {
 public:
