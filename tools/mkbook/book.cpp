@@ -57,7 +57,7 @@ std::vector<KeyedEntry> KeysOfClass(const Book& book, const BookImage& image, in
         return keys;
     }
     for (const EntryRecord& entry : book.entries) {
-        for (const std::string& key : entry.keys[static_cast<size_t>(keyClass)]) {
+        for (const std::string& key : entry.keys.OfClass(keyClass)) {
             keys.push_back({NormalKey(key), image.Resolve(entry.text), image.Resolve(entry.heading)});
         }
     }
@@ -102,6 +102,14 @@ std::vector<FinalItem> FinalItems(const Book& book, const BookImage& image, cons
 }
 
 }  // namespace
+
+std::vector<std::string>& EntryKeys::OfClass(int keyClass) {
+    return keyClass == kKana ? kana : keyClass == kNotation ? notation : alphabet;
+}
+
+const std::vector<std::string>& EntryKeys::OfClass(int keyClass) const {
+    return keyClass == kKana ? kana : keyClass == kNotation ? notation : alphabet;
+}
 
 size_t AddEntry(Book& book, const TextStream& head, const std::vector<TextStream>& lines,
                 const EntryKeys& keys, uint16_t keyParameter, const std::optional<TextStream>& heading) {
@@ -180,7 +188,7 @@ BookImage BuildBook(const Book& book) {
         image.entries.push_back({image.Resolve(entry.text), image.Resolve(entry.heading)});
     }
     for (const BookIndex& index : book.indexes) {
-        IndexImage pages = BuildIndex(FinalItems(book, image, index), index.grouped, index.fill, next);
+        IndexImage pages = BuildIndex(FinalItems(book, image, index), index.grouped, index.fill, next, !index.items);
         uint32_t blocks = BlocksFor(pages.bytes.size());
         image.indexes.push_back({index.type, next, blocks, pages.levels});
         table.push_back({index.type, next, blocks, index.input.value_or(DefaultInput(index.type))});

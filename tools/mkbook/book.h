@@ -10,7 +10,6 @@
 // caller added as they are.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,48 +34,56 @@ constexpr uint8_t kDefaultHeadingType = 0x04;
 struct Place {
     AreaId area = kBodyArea;
     uint32_t offset = 0;
-    Position position;  // when area is kAbsolute
+    Position position{};  // when area is kAbsolute
 
     static Place At(Position position) { return {kAbsolute, 0, position}; }
 };
 
-// Keys of an entry, UTF-8, by class (kKana, kNotation, kAlphabet).
-using EntryKeys = std::array<std::vector<std::string>, kKeyClasses>;
+// Keys of an entry, UTF-8; an entry may have several of each class.
+struct EntryKeys {
+    std::vector<std::string> kana{};
+    std::vector<std::string> notation{};
+    std::vector<std::string> alphabet{};
+
+    // The keys of class kKana, kNotation or kAlphabet.
+    std::vector<std::string>& OfClass(int keyClass);
+    const std::vector<std::string>& OfClass(int keyClass) const;
+};
 
 // An entry that the indexes built from keys point to.
 struct EntryRecord {
-    Place text;     // where its text begins (the 1F02 of a conventional entry)
-    Place heading;  // where its heading begins
-    EntryKeys keys;
+    Place text{};     // where its text begins (the 1F02 of a conventional entry)
+    Place heading{};  // where its heading begins
+    EntryKeys keys{};
 };
 
 // An entry of a final level given by hand (BookIndex::items).
 struct IndexItem {
     ItemKind kind = ItemKind::kPlain;
-    std::string key;                 // UTF-8, upper-cased and widened; stored as given (not reversed)
-    std::optional<std::string> jis;  // the key's bytes exactly, instead of `key`
-    uint16_t memberCount = 0;        // headers
-    Place text;                      // plain entries and members
-    Place heading;
-    int id = -1;                     // id byte instead of the kind's own; -1: the kind's
-    bool newPage = false;            // begins a new page
+    std::string key{};                 // UTF-8, upper-cased and widened; stored as given (not reversed)
+    std::optional<std::string> jis{};  // the key's bytes exactly, instead of `key`
+    uint16_t memberCount = 0;          // headers
+    Place text{};                      // plain entries and members
+    Place heading{};
+    int id = -1;                       // id byte instead of the kind's own; -1: the kind's
+    bool newPage = false;              // begins a new page
 };
 
 // A search index of the book.
 struct BookIndex {
-    uint8_t type = 0x90;         // 0x90-0x92 forward, 0x70-0x72 backward (kana, notation, alphabet)
-    bool grouped = false;        // final level with id bytes and groups (flag 0x10)
-    size_t fill = kPageBody;     // bytes of entries per page at most
-    std::optional<uint8_t> input;  // input code; default: 1 for kana, 0 notation, 3 alphabet
+    uint8_t type = 0x90;             // 0x90-0x92 forward, 0x70-0x72 backward (kana, notation, alphabet)
+    bool grouped = false;            // final level with id bytes and groups (flag 0x10)
+    size_t fill = kPageBody;         // bytes of entries per page at most
+    std::optional<uint8_t> input{};  // input code; default: 1 for kana, 0 notation, 3 alphabet
     // The final level in the caller's order. None: built from the keys of the book's entries of
     // the index's class (sorted, grouped when `grouped`).
-    std::optional<std::vector<IndexItem>> items;
+    std::optional<std::vector<IndexItem>> items{};
 };
 
 // An area of raw bytes with a block entry of any type code.
 struct RawArea {
     uint8_t type = 0;
-    std::string bytes;  // padded to whole blocks
+    std::string bytes{};  // padded to whole blocks
     uint8_t input = 0;
 };
 
@@ -89,14 +96,14 @@ struct BlockEntry {
 };
 
 struct Book {
-    TextStream body;      // body text area, type 0x00; listed when it holds bytes
-    TextStream headings;  // heading area; listed when it holds bytes
+    TextStream body{};      // body text area, type 0x00; listed when it holds bytes
+    TextStream headings{};  // heading area; listed when it holds bytes
     uint8_t headingType = kDefaultHeadingType;
-    std::vector<RawArea> areas;  // AreaId 2 on
-    std::vector<EntryRecord> entries;
-    std::vector<BookIndex> indexes;
-    std::vector<BlockEntry> extraEntries;  // appended to the table
-    std::optional<uint16_t> entryCount;    // the count the header claims; default: the table's
+    std::vector<RawArea> areas{};            // AreaId 2 on
+    std::vector<EntryRecord> entries{};
+    std::vector<BookIndex> indexes{};
+    std::vector<BlockEntry> extraEntries{};  // appended to the table
+    std::optional<uint16_t> entryCount{};    // the count the header claims; default: the table's
 };
 
 // Writes a conventional entry (body text and heading) and records its keys; returns its number.
@@ -122,21 +129,21 @@ struct IndexLayout {
     uint8_t type = 0;
     uint32_t startBlock = 0;
     uint32_t blockCount = 0;
-    std::vector<LevelLayout> levels;  // top level first; back() is the final level
+    std::vector<LevelLayout> levels{};  // top level first; back() is the final level
 };
 
 struct EntryPlaces {
-    Position text;
-    Position heading;
+    Position text{};
+    Position heading{};
 };
 
 // A written book file and where everything lies in it.
 struct BookImage {
-    std::string bytes;
-    std::vector<AreaLayout> areas;    // by AreaId
-    std::vector<IndexLayout> indexes; // in the order of Book::indexes
-    std::vector<EntryPlaces> entries; // by entry number
-    uint32_t tableBlocks = 0;         // blocks taken by the header and the table
+    std::string bytes{};
+    std::vector<AreaLayout> areas{};     // by AreaId
+    std::vector<IndexLayout> indexes{};  // in the order of Book::indexes
+    std::vector<EntryPlaces> entries{};  // by entry number
+    uint32_t tableBlocks = 0;            // blocks taken by the header and the table
 
     // The position of a place of this book.
     Position Resolve(const Place& place) const;

@@ -23,19 +23,19 @@ struct NameStyle {
 
 struct DiscBook {
     int number = 0;             // the entry's number byte (layout 1); layout 2 numbers by place
-    std::string title;          // UTF-8; stored as JIS X 0208 and cut to the entry's field
-    std::string directory;      // the directory name as the catalog entry holds it (8 bytes at most)
+    std::string title{};        // UTF-8; stored as JIS X 0208 and cut to the entry's field
+    std::string directory{};    // the directory name as the catalog entry holds it (8 bytes at most)
     // The directory's name in the file system; empty: `directory` without trailing blanks.
-    std::string directoryOnDisc;
-    std::optional<std::string> bookFile;  // the book file's bytes; none: no directory is made
+    std::string directoryOnDisc{};
+    std::optional<std::string> bookFile{};  // the book file's bytes; none: no directory is made
 };
 
 struct Disc {
     Layout layout = Layout::kCatalog;
-    NameStyle names;
-    std::vector<DiscBook> books;
-    std::optional<uint16_t> bookCount;  // the count the header claims; default: books.size()
-    std::optional<size_t> catalogSize;  // cut the catalog file to this many bytes
+    NameStyle names{};
+    std::vector<DiscBook> books{};
+    std::optional<uint16_t> bookCount{};  // the count the header claims; default: books.size()
+    std::optional<size_t> catalogSize{};  // cut the catalog file to this many bytes
 };
 
 // The bytes of the disc's catalog file.

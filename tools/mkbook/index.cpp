@@ -14,7 +14,6 @@
 #include "index.h"
 
 #include <algorithm>
-#include <numeric>
 #include <stdexcept>
 
 namespace mkbook {
@@ -27,6 +26,7 @@ constexpr uint8_t kFirstFlag = 0x40;
 constexpr uint8_t kLastFlag = 0x20;
 constexpr uint8_t kGroupFlag = 0x10;
 constexpr size_t kChildSize = 4;
+const std::string kSeparator = "\x21\x21";  // JIS full-width space, the lowest character
 
 void PutWord(std::string& out, uint16_t value) {
     out += static_cast<char>(value >> 8);
@@ -78,6 +78,27 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 // Whether a page may end after `last` with `next` beginning the following one.
 bool BreakAllowed(const PageUnit& last, const PageUnit& next) { return !StartsWith(next.order, last.order); }
 
+// Whether a page may end after `last` when the upper key sorts between it and `next`: `last` is a
+// proper prefix of `next`.
+bool BreakSeparable(const PageUnit& last, const PageUnit& next) {
+    return next.order.size() > last.order.size() && StartsWith(next.order, last.order);
+}
+
+// The end of a page that may hold units [first, end) and is followed by more: the latest allowed
+// break; failing that, the latest separable one; failing that, `end`.
+size_t BestBreak(const std::vector<PageUnit>& units, size_t first, size_t end) {
+    size_t separable = 0;
+    for (size_t at = end; at > first; --at) {
+        if (BreakAllowed(units[at - 1], units[at])) {
+            return at;
+        }
+        if (separable == 0 && BreakSeparable(units[at - 1], units[at])) {
+            separable = at;
+        }
+    }
+    return separable != 0 ? separable : end;
+}
+
 // Bytes of entries that units [first, end) take on one page.
 struct PageWeight {
     bool upper;
@@ -128,15 +149,29 @@ struct Level {
     std::vector<size_t> starts;
 };
 
+// The upper key of a page whose last compare form is `last` and after which `next` begins the
+// next page. When `next` begins with `last` (or equals it), a full-width space behind `last`
+// makes a key that agrees with every key of the page and with `last` itself but sorts before
+// every longer key that begins with `last`, so the descent passes the page for those.
+std::string SeparatingKey(const std::string& last, const std::string* next) {
+    if (next == nullptr || !StartsWith(*next, last) || last.size() + kSeparator.size() > kMaxKey) {
+        return last;
+    }
+    if (next->size() > last.size() && next->compare(last.size(), kSeparator.size(), kSeparator) <= 0) {
+        return last;
+    }
+    return last + kSeparator;
+}
+
 // The level above `below`: one entry per page, keyed with the page's last compare form.
 Level UpperLevel(const Level& below, size_t fill) {
     Level level;
     for (size_t page = 0; page < below.starts.size(); ++page) {
         auto [first, end] = PageRange(below.starts, below.units.size(), page);
-        const PageUnit& last = below.units[end - 1];
+        const std::string* next = end < below.units.size() ? &below.units[end].order : nullptr;
         PageUnit unit;
-        unit.order = last.order;
-        unit.size = last.order.size();
+        unit.order = SeparatingKey(below.units[end - 1].order, next);
+        unit.size = unit.order.size();
         if (unit.size > kMaxKey) {
             throw std::invalid_argument("an index key is longer than 255 bytes");
         }
@@ -146,9 +181,104 @@ Level UpperLevel(const Level& below, size_t fill) {
     return level;
 }
 
+// For each member, the header of its group (items.size() for members without one).
+std::vector<size_t> GroupHeaders(const std::vector<FinalItem>& items) {
+    std::vector<size_t> headers(items.size(), items.size());
+    size_t header = items.size();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].kind == ItemKind::kHeader) {
+            header = i;
+        } else if (items[i].kind == ItemKind::kMember) {
+            headers[i] = header;
+        } else {
+            header = items.size();
+        }
+    }
+    return headers;
+}
+
+// The entries of final page [first, end). With `headers` (reopened groups) every header written
+// counts the members after it on the page, and a page that begins inside a group repeats its
+// header first.
+std::string FinalEntries(const std::vector<FinalItem>& items, const std::vector<std::string>& encoded,
+                         const std::vector<size_t>* headers, size_t first, size_t end, bool grouped, size_t& count) {
+    std::string bytes;
+    count = 0;
+    auto header = [&](size_t item, size_t membersFrom) {
+        FinalItem copy = items[item];
+        copy.memberCount = 0;
+        for (size_t j = membersFrom; j < end && items[j].kind == ItemKind::kMember; ++j) {
+            ++copy.memberCount;
+        }
+        bytes += EncodeItem(copy, grouped);
+        ++count;
+    };
+    if (headers != nullptr && items[first].kind == ItemKind::kMember && (*headers)[first] < items.size()) {
+        header((*headers)[first], first);
+    }
+    for (size_t i = first; i < end; ++i) {
+        if (headers != nullptr && items[i].kind == ItemKind::kHeader) {
+            header(i, i + 1);
+        } else {
+            bytes += encoded[i];
+            ++count;
+        }
+    }
+    return bytes;
+}
+
 std::string PadPage(std::string page) {
     page.resize(kBlockSize, '\0');
     return page;
+}
+
+// A key to sort by: its compare form, then its katakana form, then its place. The first sixteen
+// bytes of the compare form, as two numbers, decide most comparisons without touching the texts.
+struct SortKey {
+    uint64_t high;
+    uint64_t low;
+    uint32_t place;
+};
+
+// Eight bytes of `text` from `from` as one number; Shift-JIS bytes are never NUL, so a text
+// that ends early pads low and sorts first, as a shorter text does.
+uint64_t Prefix(const std::string& text, size_t from) {
+    uint64_t prefix = 0;
+    for (size_t i = from; i < from + 8; ++i) {
+        prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0);
+    }
+    return prefix;
+}
+
+std::vector<size_t> SortedKeys(const std::vector<KeyForms>& forms) {
+    std::vector<SortKey> keys;
+    keys.reserve(forms.size());
+    for (size_t i = 0; i < forms.size(); ++i) {
+        keys.push_back({Prefix(forms[i].order, 0), Prefix(forms[i].order, 8), static_cast<uint32_t>(i)});
+    }
+    std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
+        if (a.high != b.high) {
+            return a.high < b.high;
+        }
+        if (a.low != b.low) {
+            return a.low < b.low;
+        }
+        const KeyForms& x = forms[a.place];
+        const KeyForms& y = forms[b.place];
+        if (int byOrder = x.order.compare(y.order); byOrder != 0) {
+            return byOrder < 0;
+        }
+        if (int byKata = x.kata.compare(y.kata); byKata != 0) {
+            return byKata < 0;
+        }
+        return a.place < b.place;
+    });
+    std::vector<size_t> order;
+    order.reserve(keys.size());
+    for (const SortKey& key : keys) {
+        order.push_back(key.place);
+    }
+    return order;
 }
 
 }  // namespace
@@ -159,12 +289,7 @@ std::vector<FinalItem> ItemsFromKeys(const std::vector<KeyedEntry>& keys, IndexK
     for (const KeyedEntry& key : keys) {
         forms.push_back(FormsOf(key.normal, kind));
     }
-    std::vector<size_t> order(keys.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        int byOrder = forms[a].order.compare(forms[b].order);
-        return byOrder != 0 ? byOrder < 0 : forms[a].kata < forms[b].kata;
-    });
+    std::vector<size_t> order = SortedKeys(forms);
     std::vector<FinalItem> items;
     items.reserve(keys.size() * (grouped ? 2 : 1));
     for (size_t i = 0; i < order.size();) {
@@ -205,34 +330,44 @@ std::vector<size_t> PageStarts(const std::vector<PageUnit>& units, size_t fill, 
             break;  // no units: one empty page
         }
         PageWeight weight{upper};
+        weight.sum = upper ? 0 : units[first].reopen;
         weight.Add(units[first]);
         size_t end = first + 1;
         while (end < units.size() && !units[end].newPage && weight.With(units[end]) <= fill) {
             weight.Add(units[end]);
             ++end;
         }
+        // An upper page takes two entries at least, whatever the fill, so that each level has
+        // fewer pages than the one below and the tree ends in one top page.
+        size_t least = upper ? 2 : 1;
+        while (end < units.size() && end - first < least) {
+            ++end;
+        }
         if (end < units.size() && !units[end].newPage) {
-            size_t at = end;
-            while (at > first + 1 && !BreakAllowed(units[at - 1], units[at])) {
-                --at;
-            }
-            if (BreakAllowed(units[at - 1], units[at])) {
-                end = at;
-            }
+            end = BestBreak(units, first + least - 1, end);
         }
         first = end;
     } while (first < units.size());
     return starts;
 }
 
-IndexImage BuildIndex(const std::vector<FinalItem>& items, bool grouped, size_t fill, uint32_t startBlock) {
+IndexImage BuildIndex(const std::vector<FinalItem>& items, bool grouped, size_t fill, uint32_t startBlock,
+                      bool reopenGroups) {
     std::vector<std::string> encoded;
     encoded.reserve(items.size());
+    std::vector<size_t> headers;
+    if (reopenGroups && grouped) {
+        headers = GroupHeaders(items);
+    }
     std::vector<Level> levels(1);
     levels[0].units.reserve(items.size());
-    for (const FinalItem& item : items) {
-        encoded.push_back(EncodeItem(item, grouped));
-        levels[0].units.push_back({encoded.back().size(), item.order, item.newPage});
+    for (size_t i = 0; i < items.size(); ++i) {
+        encoded.push_back(EncodeItem(items[i], grouped));
+        PageUnit unit{encoded.back().size(), items[i].order, items[i].newPage, 0};
+        if (!headers.empty() && headers[i] < items.size()) {
+            unit.reopen = encoded[headers[i]].size();
+        }
+        levels[0].units.push_back(std::move(unit));
     }
     levels[0].starts = PageStarts(levels[0].units, fill, false);
     while (levels.back().starts.size() > 1) {
@@ -256,10 +391,12 @@ IndexImage BuildIndex(const std::vector<FinalItem>& items, bool grouped, size_t 
             uint8_t flags = PlaceFlags(page, pages);
             std::string bytes;
             if (final) {
-                bytes = PageHeader(flags | kFinalFlag | (grouped ? kGroupFlag : 0), 0, end - first);
-                for (size_t i = first; i < end; ++i) {
-                    bytes += encoded[i];
+                size_t count = 0;
+                std::string entries;
+                if (first < end) {
+                    entries = FinalEntries(items, encoded, headers.empty() ? nullptr : &headers, first, end, grouped, count);
                 }
+                bytes = PageHeader(flags | kFinalFlag | (grouped ? kGroupFlag : 0), 0, count) + entries;
             } else {
                 size_t width = 0;
                 for (size_t i = first; i < end; ++i) {

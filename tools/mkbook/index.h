@@ -33,20 +33,20 @@ enum class ItemKind : uint8_t { kPlain = 0x00, kHeader = 0x80, kMember = 0xC0 };
 // One entry of a final level.
 struct FinalItem {
     ItemKind kind = ItemKind::kPlain;
-    std::string key;           // JIS codes, as written
-    std::string order;         // compare form in JIS codes: the upper keys and the page breaks
+    std::string key{};         // JIS codes, as written
+    std::string order{};       // compare form in JIS codes: the upper keys and the page breaks
     uint16_t memberCount = 0;  // headers only
-    Position text;             // plain entries and members
-    Position heading;
+    Position text{};           // plain entries and members
+    Position heading{};
     int id = -1;               // an id byte to write instead of the kind's own; -1: the kind's
     bool newPage = false;      // this item begins a page
 };
 
 // A key of an entry, for an index built from keys.
 struct KeyedEntry {
-    std::string normal;  // NormalKey of the key
-    Position text;
-    Position heading;
+    std::string normal{};  // NormalKey of the key
+    Position text{};
+    Position heading{};
 };
 
 // The final level of an index of `kind` over the keys: sorted by compare form, then katakana
@@ -56,16 +56,19 @@ std::vector<FinalItem> ItemsFromKeys(const std::vector<KeyedEntry>& keys, IndexK
 
 // What a paginated unit weighs, for page breaks.
 struct PageUnit {
-    size_t size = 0;     // bytes of a final-level entry; the key length of an upper entry
-    std::string order;   // compare form, JIS codes (their order is that of the Shift-JIS forms)
-    bool newPage = false;
+    size_t size = 0;       // bytes of a final-level entry; the key length of an upper entry
+    std::string order{};   // compare form, JIS codes (their order is that of the Shift-JIS forms)
+    bool newPage = false;  // a page begins here
+    size_t reopen = 0;     // bytes a page that begins here adds in front (a repeated group header)
 };
 
 // Splits units into pages of at most `fill` bytes of entries and returns the index of the first
 // unit of each page. Final-level units weigh their size; on an upper page every entry weighs the
-// page's widest key plus 4. A page never ends with a unit whose compare form is a prefix of the
+// page's widest key plus 4, and an upper page holds two entries at least. A page does not end with a unit whose compare form is a prefix of the
 // next unit's (equal included), so that the descent never stops on a page before the keys it
-// looks for; the break moves earlier, or, when no earlier break is allowed, stays at the fill.
+// looks for: the break moves earlier. When the page offers no such break, it goes to the latest
+// place where the last compare form is a proper prefix of the next (the page's upper key then
+// sorts between the two, see BuildIndex), and failing that stays at the fill.
 std::vector<size_t> PageStarts(const std::vector<PageUnit>& units, size_t fill, bool upper);
 
 // Where the levels of an index lie, top level first.
@@ -75,12 +78,18 @@ struct LevelLayout {
 };
 
 struct IndexImage {
-    std::string bytes;                // the pages, 2048 bytes each
-    std::vector<LevelLayout> levels;  // top level first; the last one is the final level
+    std::string bytes{};                // the pages, 2048 bytes each
+    std::vector<LevelLayout> levels{};  // top level first; the last one is the final level
 };
 
 // The pages of an index whose first block is `startBlock`. `fill` bytes of entries per page at
-// most (1-2044). Throws std::invalid_argument for a key of more than 255 bytes.
-IndexImage BuildIndex(const std::vector<FinalItem>& items, bool grouped, size_t fill, uint32_t startBlock);
+// most (1-2044). The upper entry of a page holds the compare form of the page's last item; when
+// the next page's first begins with it (or equals it), the upper key is it followed by a
+// full-width space (JIS 2121), which agrees with it and sorts before the longer keys. With
+// `reopenGroups` a group that runs on into the next page is opened there again by a copy of its
+// header, and each header counts the members that follow it on its page; the items are
+// otherwise written as given. Throws std::invalid_argument for a key of more than 255 bytes.
+IndexImage BuildIndex(const std::vector<FinalItem>& items, bool grouped, size_t fill, uint32_t startBlock,
+                      bool reopenGroups = false);
 
 }  // namespace mkbook

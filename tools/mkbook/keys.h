@@ -18,7 +18,9 @@
 namespace mkbook {
 
 // Key classes: the low half-byte of an index type code.
-enum KeyClass : int { kKana = 0, kNotation = 1, kAlphabet = 2 };
+constexpr int kKana = 0;
+constexpr int kNotation = 1;
+constexpr int kAlphabet = 2;
 constexpr int kKeyClasses = 3;
 
 // Kinds of search index: the high half-byte of an index type code.

@@ -314,7 +314,7 @@ private:
                 Fail("unknown entry attribute '" + name + "'");
             }
             Key(value);
-            entry.keys[static_cast<size_t>(keyClass - std::begin(kClassNames))].push_back(value);
+            entry.keys.OfClass(static_cast<int>(keyClass - std::begin(kClassNames))).push_back(value);
         }
     }
 
@@ -387,7 +387,7 @@ private:
         bool classUsed[kKeyClasses] = {};
         for (const EntryDraft& entry : draft.entries) {
             for (int c = 0; c < kKeyClasses; ++c) {
-                classUsed[c] = classUsed[c] || !entry.keys[static_cast<size_t>(c)].empty();
+                classUsed[c] = classUsed[c] || !entry.keys.OfClass(c).empty();
             }
             AddEntry(book, *entry.head, entry.lines, entry.keys, entry.keyParameter, entry.heading);
         }

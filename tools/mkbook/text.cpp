@@ -28,22 +28,20 @@ Position PositionIn(uint32_t startBlock, uint32_t offset) {
 }
 
 std::string JisFromSjis(std::string_view sjis) {
-    std::string jis;
-    jis.reserve(sjis.size());
-    for (size_t i = 0; i < sjis.size(); i += 2) {
-        auto first = static_cast<unsigned char>(sjis[i]);
-        if (!IsLeadByte(first) || i + 1 == sjis.size()) {
-            throw EncodingError("a book text cannot hold the one-byte character 0x" +
-                                std::string(1, "0123456789ABCDEF"[first >> 4]) +
-                                std::string(1, "0123456789ABCDEF"[first & 15]));
+    std::string jis(sjis);
+    for (size_t i = 0; i < jis.size(); i += 2) {
+        auto first = static_cast<unsigned char>(jis[i]);
+        if (!IsLeadByte(first) || i + 1 == jis.size()) {
+            throw EncodingError(std::string("a book text cannot hold the one-byte character 0x") +
+                                "0123456789ABCDEF"[first >> 4] + "0123456789ABCDEF"[first & 15]);
         }
-        auto second = static_cast<unsigned char>(sjis[i + 1]);
+        auto second = static_cast<unsigned char>(jis[i + 1]);
         SjisToJis(first, second);
         if (!IsJisByte(first) || !IsJisByte(second)) {
             throw EncodingError("a character has no JIS X 0208 code: " + Utf8FromSjis(sjis.substr(i, 2)));
         }
-        jis += static_cast<char>(first);
-        jis += static_cast<char>(second);
+        jis[i] = static_cast<char>(first);
+        jis[i + 1] = static_cast<char>(second);
     }
     return jis;
 }

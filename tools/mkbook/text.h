@@ -57,6 +57,10 @@ constexpr uint8_t kKeyEnd = 0x61;
 constexpr uint8_t kReferenceEnd = 0x62;
 }  // namespace esc
 
+// A UTF-8 literal (u8"...") as the std::string that the writer's UTF-8 parameters take. (Plain
+// narrow literals of the project are compiled into Shift-JIS, so UTF-8 texts are written u8"".)
+inline std::string U8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
+
 // Shift-JIS text to JIS X 0208 codes. Every character must be a two-byte one whose JIS code has
 // both bytes in 0x21-0x7E; throws EncodingError otherwise.
 std::string JisFromSjis(std::string_view sjis);

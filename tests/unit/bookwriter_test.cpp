@@ -1,0 +1,591 @@
+// The book writer: the bytes it writes (text streams, index pages, the book file), the order and
+// grouping of its kana indexes, its page breaks, and the source compiler. The searches of
+// multi-level indexes are checked with the viewer's own exact-match search.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "book.h"
+#include "catalog.h"
+#include "disc.h"
+#include "hitlist.h"
+#include "index.h"
+#include "indexagr.h"
+#include "jis.h"
+#include "keys.h"
+#include "markup.h"
+#include "source.h"
+#include "text.h"
+#include "xlatstr.h"
+
+namespace mkbook {
+namespace {
+
+std::string Bytes(std::initializer_list<int> bytes) {
+    std::string out;
+    for (int b : bytes) {
+        out += static_cast<char>(b);
+    }
+    return out;
+}
+
+std::string Utf8OfJis(std::string jis) {
+    JisToSjis(jis);
+    return Utf8FromSjis(jis);
+}
+
+std::string Page(const BookImage& image, uint32_t block) {
+    return image.bytes.substr(FileOffset(block, 0), kBlockSize);
+}
+
+// --- text streams -------------------------------------------------------------------------
+
+TEST(TextStream, TabParameterHoldsIndentPlusOneInBcd) {
+    struct Case {
+        int indent;
+        std::string bytes;
+    } cases[] = {
+        {-1, Bytes({0x00, 0x00})}, {0, Bytes({0x00, 0x01})},    {2, Bytes({0x00, 0x03})},
+        {11, Bytes({0x00, 0x12})}, {98, Bytes({0x00, 0x99})},   {99, Bytes({0x01, 0x00})},
+        {1234, Bytes({0x12, 0x35})}, {9998, Bytes({0x99, 0x99})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TabParameter(c.indent), c.bytes) << c.indent;
+    }
+    EXPECT_THROW(TabParameter(-2), EncodingError);
+    EXPECT_THROW(TabParameter(9999), EncodingError);
+}
+
+TEST(TextStream, MarkupGivesEveryEscape) {
+    struct Case {
+        const char8_t* markup;
+        std::string bytes;
+    } cases[] = {
+        {u8"あA", Bytes({0x24, 0x22, 0x23, 0x41})},  // ASCII widened to full width
+        {u8"{b}あ{/b}", Bytes({0x1F, 0x12, 0x24, 0x22, 0x1F, 0x13})},
+        {u8"{sub}あ{/sub}", Bytes({0x1F, 0x06, 0x24, 0x22, 0x1F, 0x07})},
+        {u8"{sup}あ{/sup}", Bytes({0x1F, 0x0E, 0x24, 0x22, 0x1F, 0x0F})},
+        {u8"{key}あ{/key}", Bytes({0x1F, 0x41, 0x00, 0x00, 0x24, 0x22, 0x1F, 0x61})},
+        {u8"{key 0102}{/key}", Bytes({0x1F, 0x41, 0x01, 0x02, 0x1F, 0x61})},
+        {u8"{ref}あ{/ref}", Bytes({0x1F, 0x42, 0x24, 0x22, 0x1F, 0x62})},
+        {u8"{half}ab{/half}", Bytes({0x1F, 0x04, 0x23, 0x61, 0x23, 0x62, 0x1F, 0x05})},
+        {u8"{nobr}あ{/nobr}", Bytes({0x1F, 0x10, 0x24, 0x22, 0x1F, 0x11})},
+        {u8"{tab 2}", Bytes({0x1F, 0x09, 0x00, 0x03})},
+        {u8"{br}", Bytes({0x1F, 0x0A})},
+        {u8"{esc 7E}", Bytes({0x1F, 0x7E})},
+        {u8"{raw 1F03 41 0a}", Bytes({0x1F, 0x03, 0x41, 0x0A})},
+        {u8"{gaiji A121}", Bytes({0xA1, 0x21})},
+        {u8"{{ }", Bytes({0x21, 0x50, 0x21, 0x21, 0x21, 0x51})},  // ｛, full-width space, ｝
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseMarkup(U8(c.markup)).Bytes(), c.bytes) << U8(c.markup);
+    }
+}
+
+TEST(TextStream, BadMarkupIsRefused) {
+    const char8_t* cases[] = {
+        u8"{b}あ",  u8"あ{/b}",   u8"{b}{sup}{/b}{/sup}", u8"{bold}", u8"{tab}",     u8"{tab x}",
+        u8"{tab -2}", u8"{gaiji A1}", u8"{esc 1}",        u8"{raw 1}", u8"{b", u8"{}", u8"{br 1}",
+    };
+    for (const char8_t* markup : cases) {
+        EXPECT_THROW(ParseMarkup(U8(markup)), MarkupError) << U8(markup);
+    }
+    std::string emoji = U8(u8"\U0001F600");
+    EXPECT_THROW(ParseMarkup(emoji), EncodingError);
+}
+
+TEST(TextStream, ConventionalEntriesAndHeadingsAndTheirPositions) {
+    Book book;
+    AddEntry(book, U8(u8"あ"), {U8(u8"い"), ""}, {});
+    AddEntry(book, U8(u8"う"), {}, {});
+    EXPECT_EQ(book.body.Bytes(), Bytes({0x1F, 0x02, 0x1F, 0x41, 0x00, 0x00, 0x24, 0x22, 0x1F, 0x61, 0x1F, 0x0A,
+                                        0x24, 0x24, 0x1F, 0x0A, 0x1F, 0x0A, 0x1F, 0x03,  //
+                                        0x1F, 0x02, 0x1F, 0x41, 0x00, 0x00, 0x24, 0x26, 0x1F, 0x61, 0x1F, 0x0A,
+                                        0x1F, 0x03}));
+    EXPECT_EQ(book.headings.Bytes(), Bytes({0x24, 0x22, 0x1F, 0x0A, 0x24, 0x26, 0x1F, 0x0A}));
+
+    BookImage image = BuildBook(book);
+    EXPECT_EQ(image.entries[0].text, (Position{2, 0}));
+    EXPECT_EQ(image.entries[1].text, (Position{2, 20}));
+    EXPECT_EQ(image.entries[0].heading, (Position{3, 0}));
+    EXPECT_EQ(image.entries[1].heading, (Position{3, 4}));
+    EXPECT_EQ(PositionIn(7, 2048 * 2 + 5), (Position{9, 5}));
+}
+
+// --- the book file ------------------------------------------------------------------------
+
+TEST(BookFile, HeaderTableAndAreasLieWhereTheLayoutSays) {
+    Book book;
+    AddEntry(book, U8(u8"あ"), {}, {.kana = {U8(u8"あ")}});
+    AreaId raw = AddArea(book, 0xF1, std::string(3000, '\x55'), 4);
+    book.indexes.push_back({.type = 0x90});
+    book.extraEntries.push_back({.type = 0x30, .startBlock = 0x01020304, .blockCount = 9, .input = 7});
+    BookImage image = BuildBook(book);
+
+    // body (block 2), headings (3), the raw area (4-5), the index (6), the added entry.
+    EXPECT_EQ(image.bytes.substr(0, 16), Bytes({0x00, 0x05, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    std::string table = image.bytes.substr(16, 5 * 16);
+    EXPECT_EQ(table.substr(0, 16), Bytes({0x00, 0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(table.substr(16, 16), Bytes({0x04, 0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(table.substr(32, 16), Bytes({0xF1, 0, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 0, 0, 4}));
+    EXPECT_EQ(table.substr(48, 16), Bytes({0x90, 0, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(table.substr(64, 16), Bytes({0x30, 0, 1, 2, 3, 4, 0, 0, 0, 9, 0, 0, 0, 0, 0, 7}));
+    EXPECT_EQ(image.bytes.size(), 6u * kBlockSize);
+    EXPECT_EQ(image.areas[static_cast<size_t>(raw)].startBlock, 4u);
+    EXPECT_EQ(image.areas[static_cast<size_t>(raw)].blockCount, 2u);
+    EXPECT_EQ(image.ByteAt(5, 3000 - 2049), 0x55);
+    EXPECT_EQ(image.ByteAt(5, 3000 - 2048), 0x00);
+    EXPECT_EQ(image.indexes[0].startBlock, 6u);
+
+    book.entryCount = 300;
+    image = BuildBook(book);
+    EXPECT_EQ(image.ByteAt(1, 0), 0x01);
+    EXPECT_EQ(image.ByteAt(1, 1), 0x2C);
+    image.SetByte(6, 0, 0x00);
+    EXPECT_EQ(static_cast<uint8_t>(image.bytes[5 * kBlockSize]), 0x00);
+    image.Truncate(5 * kBlockSize + 10);
+    EXPECT_EQ(image.bytes.size(), 5u * kBlockSize + 10);
+}
+
+TEST(BookFile, ALargeTableTakesFurtherBlocks) {
+    Book book;
+    AddEntry(book, U8(u8"あ"), {}, {});
+    book.extraEntries.assign(200, {.type = 0x01, .startBlock = 1, .blockCount = 1});
+    BookImage image = BuildBook(book);
+    EXPECT_EQ(image.tableBlocks, 2u);  // 16 + 16 * 202 bytes
+    EXPECT_EQ(image.entries[0].text, (Position{3, 0}));
+}
+
+// --- index pages --------------------------------------------------------------------------
+
+TEST(IndexPages, PlainFinalPage) {
+    Book book;
+    book.indexes.push_back({.type = 0x91,
+                            .items = std::vector<IndexItem>{
+                                {.key = U8(u8"橋"), .text = Place::At({5, 0x10}), .heading = Place::At({9, 0x20})},
+                                {.key = U8(u8"箸"), .text = Place::At({5, 0x30}), .heading = Place::At({9, 0x40})},
+                            }});
+    BookImage image = BuildBook(book);
+    ASSERT_EQ(image.indexes[0].levels.size(), 1u);
+    std::string expected = Bytes({0xE0, 0x00, 0x00, 0x02,                                //
+                                  0x02, 0x36, 0x36, 0, 0, 0, 5, 0x00, 0x10, 0, 0, 0, 9, 0x00, 0x20,  //
+                                  0x02, 0x48, 0x24, 0, 0, 0, 5, 0x00, 0x30, 0, 0, 0, 9, 0x00, 0x40});
+    expected.resize(kBlockSize, '\0');
+    EXPECT_EQ(Page(image, image.indexes[0].startBlock), expected);
+}
+
+TEST(IndexPages, GroupedFinalPage) {
+    Book book;
+    book.indexes.push_back({.type = 0x90,
+                            .grouped = true,
+                            .items = std::vector<IndexItem>{
+                                {.kind = ItemKind::kHeader, .key = U8(u8"ハシ"), .memberCount = 2},
+                                {.kind = ItemKind::kMember, .key = U8(u8"はし"), .text = Place::At({3, 1}),
+                                 .heading = Place::At({4, 2})},
+                                {.kind = ItemKind::kMember, .key = U8(u8"ばし"), .text = Place::At({3, 5}),
+                                 .heading = Place::At({4, 6})},
+                                {.key = U8(u8"か"), .text = Place::At({3, 9}), .heading = Place::At({4, 10})},
+                                {.key = U8(u8"き"), .text = Place::At({3, 11}), .heading = Place::At({4, 12}), .id = 0x40},
+                            }});
+    BookImage image = BuildBook(book);
+    std::string expected = Bytes({0xF0, 0x00, 0x00, 0x05,                                        //
+                                  0x80, 0x04, 0x00, 0x02, 0x25, 0x4F, 0x25, 0x37,                 //
+                                  0xC0, 0x04, 0x24, 0x4F, 0x24, 0x37, 0, 0, 0, 3, 0, 1, 0, 0, 0, 4, 0, 2,  //
+                                  0xC0, 0x04, 0x24, 0x50, 0x24, 0x37, 0, 0, 0, 3, 0, 5, 0, 0, 0, 4, 0, 6,  //
+                                  0x00, 0x02, 0x24, 0x2B, 0, 0, 0, 3, 0, 9, 0, 0, 0, 4, 0, 10,              //
+                                  0x40, 0x02, 0x24, 0x2D, 0, 0, 0, 3, 0, 11, 0, 0, 0, 4, 0, 12});
+    expected.resize(kBlockSize, '\0');
+    EXPECT_EQ(Page(image, image.indexes[0].startBlock), expected);
+}
+
+TEST(IndexPages, UpperPageOverTwoFinalPages) {
+    Book book;
+    // A plain entry weighs 1 + key + 12 bytes: a fill of 17 puts each on a page of its own.
+    book.indexes.push_back({.type = 0x91,
+                            .fill = 17,
+                            .items = std::vector<IndexItem>{
+                                {.key = U8(u8"アア"), .text = Place::At({7, 0})},
+                                {.key = U8(u8"イ"), .text = Place::At({7, 2})},
+                            }});
+    BookImage image = BuildBook(book);
+    const IndexLayout& index = image.indexes[0];
+    ASSERT_EQ(index.levels.size(), 2u);
+    EXPECT_EQ(index.startBlock, 2u);
+    EXPECT_EQ(index.levels[0].firstBlock, 2u);
+    EXPECT_EQ(index.levels[0].blockCount, 1u);
+    EXPECT_EQ(index.levels[1].firstBlock, 3u);
+    EXPECT_EQ(index.levels[1].blockCount, 2u);
+    EXPECT_EQ(index.blockCount, 3u);
+
+    std::string top = Bytes({0x60, 0x04, 0x00, 0x02,                        //
+                             0x25, 0x22, 0x25, 0x22, 0x00, 0x00, 0x00, 0x03,  // アア -> block 3
+                             0x25, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04}); // イ (NUL-padded) -> 4
+    top.resize(kBlockSize, '\0');
+    EXPECT_EQ(Page(image, 2), top);
+    EXPECT_EQ(Page(image, 3).substr(0, 6), Bytes({0xC0, 0x00, 0x00, 0x01, 0x04, 0x25}));
+    EXPECT_EQ(Page(image, 4).substr(0, 6), Bytes({0xA0, 0x00, 0x00, 0x01, 0x02, 0x25}));
+}
+
+TEST(IndexPages, EmptyIndexIsOneEmptyFinalPage) {
+    IndexImage image = BuildIndex({}, false, kPageBody, 10);
+    ASSERT_EQ(image.levels.size(), 1u);
+    EXPECT_EQ(image.levels[0].firstBlock, 10u);
+    EXPECT_EQ(image.bytes.substr(0, 4), Bytes({0xE0, 0x00, 0x00, 0x00}));
+}
+
+// --- order and groups of kana indexes ------------------------------------------------------
+
+struct ItemView {
+    ItemKind kind;
+    std::string key;  // UTF-8
+    int number;       // members and plain entries: the entry (text block); headers: member count
+    bool operator==(const ItemView&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ItemView& v) {
+    return out << static_cast<int>(v.kind) << ' ' << v.key << ' ' << v.number;
+}
+
+std::vector<ItemView> ViewOf(const std::vector<const char8_t*>& keys, uint8_t type, bool grouped) {
+    std::vector<KeyedEntry> keyed;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        keyed.push_back({NormalKey(U8(keys[i])), {static_cast<uint32_t>(i), 0}, {}});
+    }
+    std::vector<ItemView> view;
+    for (const FinalItem& item : ItemsFromKeys(keyed, KindOf(type), grouped)) {
+        int number = item.kind == ItemKind::kHeader ? item.memberCount : static_cast<int>(item.text.block);
+        view.push_back({item.kind, Utf8OfJis(item.key), number});
+    }
+    return view;
+}
+
+constexpr ItemKind H = ItemKind::kHeader;
+constexpr ItemKind M = ItemKind::kMember;
+constexpr ItemKind P = ItemKind::kPlain;
+
+TEST(KanaIndex, SortedByPlainKanaThenKatakanaAndGroupedByPlainKana) {
+    std::vector<const char8_t*> keys = {u8"ばし", u8"らあめん", u8"がっこう", u8"はし", u8"ラーメン",
+                                        u8"かっこう", u8"はじ", u8"はし"};
+    std::vector<ItemView> expected = {
+        {H, U8(u8"カツコウ"), 2}, {M, U8(u8"かっこう"), 5}, {M, U8(u8"がっこう"), 2},
+        {H, U8(u8"ハシ"), 4},     {M, U8(u8"はし"), 3},     {M, U8(u8"はし"), 7},
+        {M, U8(u8"はじ"), 6},     {M, U8(u8"ばし"), 0},
+        {H, U8(u8"ラアメン"), 2}, {M, U8(u8"ラーメン"), 4}, {M, U8(u8"らあめん"), 1},
+    };
+    EXPECT_EQ(ViewOf(keys, 0x90, true), expected);
+
+    std::vector<ItemView> plain;
+    for (const ItemView& v : expected) {
+        if (v.kind != H) {
+            plain.push_back({P, v.key, v.number});
+        }
+    }
+    EXPECT_EQ(ViewOf(keys, 0x90, false), plain);
+}
+
+TEST(KanaIndex, BackwardKeysAreReversedAndGroupedByTheReversedPlainKanaForm) {
+    // The plain-kana form of ラーメン is ラアメン: reversed, ンメアラ. (The plain-kana form of the
+    // reversed key, ンメーラ, would be ンメエラ, which is not what the viewer searches for.)
+    std::vector<const char8_t*> keys = {u8"らーめん", u8"がめん", u8"ためん", u8"かめん"};
+    std::vector<ItemView> expected = {
+        {H, U8(u8"ンメアラ"), 1}, {M, U8(u8"んめーら"), 0},
+        {H, U8(u8"ンメカ"), 2},   {M, U8(u8"んめか"), 3},  {M, U8(u8"んめが"), 1},
+        {H, U8(u8"ンメタ"), 1},   {M, U8(u8"んめた"), 2},
+    };
+    EXPECT_EQ(ViewOf(keys, 0x70, true), expected);
+}
+
+TEST(KanaIndex, NotationAndAlphabetKeysSortByKatakanaFormAndAreStoredUpperCase) {
+    EXPECT_EQ(ViewOf({u8"ハジ", u8"はし", u8"橋"}, 0x91, false),
+              (std::vector<ItemView>{{P, U8(u8"はし"), 1}, {P, U8(u8"ハジ"), 0}, {P, U8(u8"橋"), 2}}));
+    EXPECT_EQ(ViewOf({u8"bridge", u8"Bath", u8"ＢＡＧ"}, 0x92, false),
+              (std::vector<ItemView>{{P, U8(u8"ＢＡＧ"), 2}, {P, U8(u8"ＢＡＴＨ"), 1}, {P, U8(u8"ＢＲＩＤＧＥ"), 0}}));
+}
+
+// --- page breaks ----------------------------------------------------------------------------
+
+TEST(PageBreaks, APageNeverEndsWithAPrefixOfTheNextKey) {
+    struct Case {
+        const char* name;
+        std::vector<const char8_t*> orders;
+        std::vector<size_t> sizes;
+        size_t fill;
+        bool upper;
+        std::vector<size_t> starts;
+    } cases[] = {
+        {"fits", {u8"ア", u8"イ", u8"ウ"}, {10, 10, 10}, 30, false, {0}},
+        {"plain break", {u8"ア", u8"イ", u8"ウ"}, {10, 10, 10}, 20, false, {0, 2}},
+        {"prefix moves the break earlier", {u8"ア", u8"カ", u8"カキ"}, {10, 10, 10}, 20, false, {0, 1}},
+        {"equal keys stay together", {u8"ア", u8"ハシ", u8"ハシ"}, {10, 10, 10}, 20, false, {0, 1}},
+        {"break moves back over a run", {u8"ア", u8"カ", u8"カキ", u8"カキク", u8"サ"}, {5, 5, 5, 5, 5}, 15, false, {0, 1, 4}},
+        {"a chain breaks at the latest proper prefix", {u8"カ", u8"カキ", u8"カキ", u8"カキク"}, {5, 5, 5, 5}, 15, false, {0, 3}},
+        {"a run of equal keys breaks at the fill", {u8"ハシ", u8"ハシ", u8"ハシ"}, {10, 10, 10}, 20, false, {0, 2}},
+        {"a unit above the fill takes a page alone", {u8"ア", u8"イ"}, {30, 5}, 20, false, {0, 1}},
+        {"upper pages weigh the widest key plus 4", {u8"ア", u8"イ", u8"ウ"}, {2, 2, 10}, 30, true, {0, 2}},
+        {"an upper page holds two entries whatever the fill", {u8"ア", u8"イ", u8"ウ"}, {2, 2, 2}, 1, true, {0, 2}},
+        {"upper pages follow the rule too", {u8"ア", u8"イ", u8"カ", u8"カキ"}, {2, 2, 2, 4}, 20, true, {0, 2}},
+    };
+    for (const Case& c : cases) {
+        std::vector<PageUnit> units;
+        for (size_t i = 0; i < c.orders.size(); ++i) {
+            units.push_back({c.sizes[i], JisFromUtf8(U8(c.orders[i])), false});
+        }
+        EXPECT_EQ(PageStarts(units, c.fill, c.upper), c.starts) << c.name;
+    }
+}
+
+TEST(PageBreaks, ACallerCanStartAPage) {
+    std::vector<PageUnit> units = {{5, "a", false}, {5, "b", true}, {5, "c", false}};
+    EXPECT_EQ(PageStarts(units, 2044, false), (std::vector<size_t>{0, 1}));
+}
+
+// --- the viewer's search over written indexes -----------------------------------------------
+
+// Keys full of prefixes, homophones and voiced pairs; with a low fill their indexes get several
+// pages on two or more upper levels.
+const std::vector<const char8_t*> kSearchKeys = {
+    u8"か", u8"かき", u8"かきく", u8"かきくけ", u8"かきくけこ", u8"かさ", u8"がさ", u8"かざ", u8"はし", u8"はし",
+    u8"はし", u8"はじ", u8"ばし", u8"ぱし", u8"はしご", u8"はしら", u8"らーめん", u8"らあめん", u8"めん", u8"かめん",
+    u8"がめん", u8"さ", u8"ささ", u8"さささ", u8"ささささ", u8"あ", u8"あい", u8"あいう", u8"いぬ", u8"うし",
+    u8"えき", u8"おか", u8"きく", u8"くき", u8"けさ", u8"こけ", u8"たこ", u8"だこ", u8"ちず", u8"つき",
+    u8"づき", u8"てら", u8"とし", u8"どし", u8"なし", u8"にし", u8"ぬの", u8"ねこ", u8"のり", u8"ひし",
+    u8"びし", u8"ふじ", u8"ぶし", u8"へそ", u8"ほし", u8"ぼし", u8"まめ", u8"みみ", u8"むし", u8"もも",
+    u8"やま", u8"ゆき", u8"よる", u8"りす", u8"るす", u8"れい", u8"ろば", u8"わに", u8"をん", u8"んん",
+};
+
+class ViewerSearch : public ::testing::Test {
+protected:
+    // Notation keys are the kana keys behind a kanji, so that they are searched as notation
+    // (a keyword of kana alone goes to the kana index).
+    static inline const std::string kNotation = U8(u8"漢");
+
+    void SetUp() override {
+        gSettings = Settings();
+        for (size_t i = 0; i < kSearchKeys.size(); ++i) {
+            std::string key = U8(kSearchKeys[i]);
+            AddEntry(book_, key, {}, {.kana = {key}, .notation = {kNotation + key}});
+        }
+    }
+    void TearDown() override {
+        if (gBook.file != nullptr) {
+            std::fclose(gBook.file);
+            gBook.file = nullptr;
+        }
+        HitFree(gCurrentHits);
+        HitFree(gPreviousHits);
+    }
+
+    void Build(std::vector<BookIndex> indexes) {
+        if (gBook.file != nullptr) {
+            std::fclose(gBook.file);
+        }
+        book_.indexes = std::move(indexes);
+        image_ = BuildBook(book_);
+        gBook.file = fmemopen(image_.bytes.data(), image_.bytes.size(), "rb");
+        ASSERT_NE(gBook.file, nullptr);
+    }
+
+    // The entries that the viewer's exact-match search finds for `word` (UTF-8, with "*").
+    std::set<size_t> Search(const std::string& word, size_t index) {
+        KeyEntry entry;
+        entry.ref = kAgreementSearch;
+        std::string key = SjisFromUtf8(word);
+        if (key.front() == '*') {
+            entry.inc = kBackwardMatch;
+            key.erase(0, 1);
+        } else if (key.back() == '*') {
+            entry.inc = kForwardMatch;
+            key.pop_back();
+        }
+        UpperKey(key);
+        HanToZen(key);
+        HiraToKata(key);
+        entry.lng = ::KeyClass(key);
+        SeionKey(key, entry.seion);
+        entry.key = key;
+        if (entry.inc == kBackwardMatch) {
+            ReverseKey(entry.key);
+            ReverseKey(entry.seion);
+        }
+        HitFree(gCurrentHits);
+        IndexAgr(entry, image_.indexes[index].startBlock);
+        std::set<size_t> found;
+        for (const Hit& hit : gCurrentHits.hits) {
+            for (size_t e = 0; e < image_.entries.size(); ++e) {
+                if (image_.entries[e].text == Position{hit.block, hit.offset}) {
+                    found.insert(e);
+                }
+            }
+        }
+        return found;
+    }
+
+    // The entries whose key is `word`, begins with it (forward) or ends with it (backward).
+    static std::set<size_t> Expected(const std::string& word, int mode) {
+        std::set<size_t> expected;
+        for (size_t i = 0; i < kSearchKeys.size(); ++i) {
+            std::string key = U8(kSearchKeys[i]);
+            bool match = mode == 0   ? key == word
+                         : mode > 0 ? key.rfind(word, 0) == 0
+                                    : key.size() >= word.size() && key.compare(key.size() - word.size(), word.size(), word) == 0;
+            if (match) {
+                expected.insert(i);
+            }
+        }
+        return expected;
+    }
+
+    Book book_;
+    BookImage image_;
+};
+
+TEST_F(ViewerSearch, EveryKeyIsFoundInMultiLevelIndexes) {
+    for (size_t fill : {60, 1}) {  // 1: every final item on a page of its own
+        Build({{.type = 0x90, .grouped = true, .fill = fill},
+               {.type = 0x90, .fill = 110},  // a plain index keeps the six keys of ハシ on one page
+               {.type = 0x91, .fill = fill},
+               {.type = 0x70, .grouped = true, .fill = fill}});
+        for (size_t index = 0; index < 4; ++index) {
+            ASSERT_GE(image_.indexes[index].levels.size(), 3u) << index;
+        }
+        for (const char8_t* key : kSearchKeys) {
+            std::string word = U8(key);
+            EXPECT_EQ(Search(word, 0), Expected(word, 0)) << word << " (grouped kana) fill " << fill;
+            EXPECT_EQ(Search(word, 1), Expected(word, 0)) << word << " (plain kana)";
+            EXPECT_EQ(Search(kNotation + word, 2), Expected(word, 0)) << word << " (notation) fill " << fill;
+            EXPECT_EQ(Search("*" + word, 3), Expected(word, -1)) << "*" << word << " fill " << fill;
+        }
+    }
+}
+
+TEST_F(ViewerSearch, ForwardMatchesFindEveryEntryInAGroupedKanaIndex) {
+    Build({{.type = 0x90, .grouped = true, .fill = 60}, {.type = 0x91, .fill = 60}});
+    for (const char8_t* prefix : {u8"か", u8"かき", u8"が", u8"は", u8"ば", u8"はし", u8"さ", u8"ら", u8"あい"}) {
+        std::string word = U8(prefix);
+        EXPECT_EQ(Search(word + "*", 0), Expected(word, 1)) << word << "* (kana)";
+        EXPECT_EQ(Search(kNotation + word + "*", 1), Expected(word, 1)) << word << "* (notation)";
+    }
+}
+
+// --- the source compiler --------------------------------------------------------------------
+
+TEST(Source, CompilesDiscBooksEntriesAndIndexes) {
+    std::string source = U8(u8R"(# a two-book disc
+[disc]
+layout = catalogs
+names = lower
+version-suffix = yes
+
+[book]
+title = 台所のことば
+directory = KIT
+pad-directory = yes
+page-fill = 100
+index = forward-kana grouped
+index = backward-notation fill=50
+
+[entry]
+head = はし【箸】
+heading = 箸
+kana = はし
+kana = おはし
+notation = 箸
+alphabet = chopsticks
+> 食べ物を{b}はさむ{/b}棒。
+>
+> {tab 1}→{ref}さいばし{/ref}
+
+[book]
+title = Second
+directory = TWO
+[entry]
+head = いぬ
+kana = いぬ
+alphabet = dog
+)");
+    CompiledSource compiled = CompileSource(source);
+    ASSERT_EQ(compiled.disc.books.size(), 2u);
+    EXPECT_EQ(compiled.disc.layout, Layout::kCatalogs);
+    EXPECT_TRUE(compiled.disc.names.lowerCase);
+    EXPECT_TRUE(compiled.disc.names.versionSuffix);
+    EXPECT_EQ(compiled.disc.books[0].directory, "KIT     ");
+    EXPECT_EQ(compiled.disc.books[1].title, U8(u8"Ｓｅｃｏｎｄ"));
+
+    const CompiledBook& kit = compiled.books[0];
+    ASSERT_EQ(kit.book.indexes.size(), 2u);
+    EXPECT_EQ(kit.book.indexes[0].type, 0x90);
+    EXPECT_TRUE(kit.book.indexes[0].grouped);
+    EXPECT_EQ(kit.book.indexes[0].fill, 100u);
+    EXPECT_EQ(kit.book.indexes[1].type, 0x71);
+    EXPECT_EQ(kit.book.indexes[1].fill, 50u);
+    EXPECT_EQ(kit.book.entries[0].keys.kana, (std::vector<std::string>{U8(u8"はし"), U8(u8"おはし")}));
+    EXPECT_EQ(kit.book.headings.Bytes(), JisFromUtf8(U8(u8"箸")) + Bytes({0x1F, 0x0A}));
+    std::string body = Bytes({0x1F, 0x02, 0x1F, 0x41, 0, 0}) + JisFromUtf8(U8(u8"はし【箸】")) +
+                       Bytes({0x1F, 0x61, 0x1F, 0x0A}) + JisFromUtf8(U8(u8"食べ物を")) + Bytes({0x1F, 0x12}) +
+                       JisFromUtf8(U8(u8"はさむ")) + Bytes({0x1F, 0x13}) + JisFromUtf8(U8(u8"棒。")) +
+                       Bytes({0x1F, 0x0A, 0x1F, 0x0A, 0x1F, 0x09, 0x00, 0x02}) + JisFromUtf8(U8(u8"→")) +
+                       Bytes({0x1F, 0x42}) + JisFromUtf8(U8(u8"さいばし")) + Bytes({0x1F, 0x62, 0x1F, 0x0A, 0x1F, 0x03});
+    EXPECT_EQ(kit.book.body.Bytes(), body);
+
+    // Without index lines a book has the forward index of each class its keys use.
+    const CompiledBook& two = compiled.books[1];
+    ASSERT_EQ(two.book.indexes.size(), 2u);
+    EXPECT_EQ(two.book.indexes[0].type, 0x90);
+    EXPECT_EQ(two.book.indexes[1].type, 0x92);
+
+    std::filesystem::path root = std::filesystem::temp_directory_path() / "bookwriter_test_disc";
+    std::filesystem::remove_all(root);
+    WriteDisc(compiled.disc, root);
+    EXPECT_TRUE(std::filesystem::exists(root / "catalogs;1"));
+    EXPECT_TRUE(std::filesystem::exists(root / "KIT" / "data" / "honmon;1"));
+    EXPECT_EQ(std::filesystem::file_size(root / "TWO" / "data" / "honmon;1"), two.image.bytes.size());
+    std::filesystem::remove_all(root);
+}
+
+TEST(Source, BadSourcesNameTheLineAndTheFault) {
+    struct Case {
+        const char8_t* source;
+        int line;
+        const char* message;
+    } cases[] = {
+        {u8"", 0, "no [book]"},
+        {u8"[entry]\n", 1, "before any [book]"},
+        {u8"[chapter]\n", 1, "unknown section"},
+        {u8"title = x\n", 1, "outside any section"},
+        {u8"[disc]\nlayout = cdrom\n", 2, "catalog or catalogs"},
+        {u8"[book]\ndirectory = A\n[disc]\n", 3, "before the first [book]"},
+        {u8"[book]\ntitle = x\n", 1, "without a directory"},
+        {u8"[book]\ndirectory = TOOLONGNAME\n", 2, "at most 8"},
+        {u8"[book]\ndirectory = A\nnumber = 300\n", 3, "-128 to 127"},
+        {u8"[book]\ndirectory = A\npage-fill = 3000\n", 3, "1 to 2044"},
+        {u8"[book]\ndirectory = A\nindex = forward-kanji\n", 3, "unknown index"},
+        {u8"[book]\ndirectory = A\nindex = forward-kana sorted\n", 3, "unknown index option"},
+        {u8"[book]\ndirectory = A\nindex = forward-kana\nindex = forward-kana\n", 4, "twice"},
+        {u8"[book]\ndirectory = A\ncolour = red\n", 3, "unknown book attribute"},
+        {u8"[book]\ndirectory = A\n> text\n", 3, "outside an [entry]"},
+        {u8"[book]\ndirectory = A\n[entry]\nkana = はし\n[entry]\nhead = x\n", 3, "without a head"},
+        {u8"[book]\ndirectory = A\n[entry]\nhead = x\nkana = 😀\n", 5, "cannot be stored"},
+        {u8"[book]\ndirectory = A\n[entry]\nhead = x\nkana =\n", 5, "has no value"},
+        {u8"[book]\ndirectory = A\n[entry]\nhead = x\n> {b}強調\n", 5, "{b} is not closed"},
+        {u8"[book]\ndirectory = A\n[entry]\nhead = {tab x}\n", 4, "indent"},
+        {u8"[book]\ndirectory = A\n[entry]\nhead = x\njust words\n", 5, "expected 'name = value'"},
+        {u8"[book]\ntitle = とても長い題名でカタログに入りきらない\ndirectory = A\n", 1, "longer than the catalog"},
+    };
+    for (const Case& c : cases) {
+        std::string source = U8(c.source);
+        try {
+            CompileSource(source);
+            ADD_FAILURE() << "accepted: " << source;
+        } catch (const SourceError& error) {
+            EXPECT_EQ(error.line, c.line) << source;
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << source << "\n" << error.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mkbook
