@@ -568,6 +568,8 @@ TEST(Source, BadSourcesNameTheLineAndTheFault) {
         {u8"[book]\ndirectory = A\ncolour = red\n", 3, "unknown book attribute"},
         {u8"[book]\ndirectory = A\n> text\n", 3, "outside an [entry]"},
         {u8"[book]\ndirectory = A\n[entry]\nkana = はし\n[entry]\nhead = x\n", 3, "without a head"},
+        {u8"[book]\ndirectory = A\n[entry]\n[book]\ndirectory = B\n", 3, "without a head"},
+        {u8"[book]\ndirectory = A\n[entry]\nkana = か\n", 3, "without a head"},
         {u8"[book]\ndirectory = A\n[entry]\nhead = x\nkana = 😀\n", 5, "cannot be stored"},
         {u8"[book]\ndirectory = A\n[entry]\nhead = x\nkana =\n", 5, "has no value"},
         {u8"[book]\ndirectory = A\n[entry]\nhead = x\n> {b}強調\n", 5, "{b} is not closed"},

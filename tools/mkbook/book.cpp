@@ -91,6 +91,9 @@ FinalItem ItemFromHand(const IndexItem& given, const BookImage& image, IndexKind
 
 std::vector<FinalItem> FinalItems(const Book& book, const BookImage& image, const BookIndex& index) {
     IndexKind kind = KindOf(index.type);
+    if (!index.items && !IsSearchIndex(index.type)) {
+        throw std::invalid_argument("only forward and backward indexes (types 70-72, 90-92) are built from keys");
+    }
     if (!index.items) {
         return ItemsFromKeys(KeysOfClass(book, image, kind.keyClass), kind, index.grouped);
     }

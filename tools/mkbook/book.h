@@ -156,7 +156,9 @@ struct BookImage {
 };
 
 // Lays out and writes the book file. Throws EncodingError or std::invalid_argument for keys
-// that an index cannot hold and for places outside their areas.
+// that an index cannot hold, for a place in an area the book does not have, and for an index
+// built from keys whose type code is not that of a forward or backward index. Places are not
+// checked against the size of their area, so that an index may point anywhere.
 BookImage BuildBook(const Book& book);
 
 // File offset of byte `offset` of block `block`.

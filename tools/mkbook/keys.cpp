@@ -17,6 +17,11 @@ IndexKind KindOf(uint8_t type) {
     return {type & 0x0F, (type & 0xF0) == kBackwardIndex};
 }
 
+bool IsSearchIndex(uint8_t type) {
+    uint8_t kind = type & 0xF0;
+    return (kind == kForwardIndex || kind == kBackwardIndex) && (type & 0x0F) < kKeyClasses;
+}
+
 std::string NormalKey(std::string_view utf8) {
     std::string key = SjisFromUtf8(utf8);
     UpperKey(key);

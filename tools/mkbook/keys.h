@@ -34,6 +34,9 @@ struct IndexKind {
 };
 IndexKind KindOf(uint8_t type);
 
+// Whether `type` is a forward or backward index of one of the three key classes.
+bool IsSearchIndex(uint8_t type);
+
 // A key as the viewer would prepare a keyword: UTF-8 to Shift-JIS, upper-cased and widened to
 // full width (hiragana stay). Throws EncodingError for a key that a book cannot hold.
 std::string NormalKey(std::string_view utf8);

@@ -11,6 +11,7 @@
 #include "source.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <sstream>
@@ -150,6 +151,7 @@ private:
             }
             part_ = Part::kDisc;
         } else if (text == "[book]") {
+            CloseEntry();
             part_ = Part::kBook;
             BookDraft book;
             book.line = line_;
