@@ -1,0 +1,183 @@
+// search_bench: how the viewer's searches and output scale on a large book.
+//
+// Writes a book of 500,000 entries with the book writer, then times runs of the viewer on it
+// (wall time and peak memory of the viewer's process, the middle of three runs):
+//   - a whole-word lookup that finds one entry;
+//   - forward matches that find 10,000, 100,000 and 400,000 entries, printed as headings (-t)
+//     and as whole entries;
+//   - two keywords that find 100,000 entries each and share 50,000 of them;
+//   - qz -help, for the cost of starting the program.
+// The output goes to /dev/null. Usage: search_bench QZ-PROGRAM WORK-DIRECTORY
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "book.h"
+#include "disc.h"
+
+namespace {
+
+// <chrono> cannot be used here: its texts have a character that code page 932 lacks.
+double Now() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+constexpr int kEntries = 500000;
+constexpr int kRuns = 3;
+
+// The book writer takes UTF-8; the viewer's arguments are Shift-JIS, as narrow literals are.
+std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
+
+// Kana digits: kana keys are a prefix and five of these, so that each key is unique and the
+// prefixes pick out known numbers of entries.
+const char8_t* const kKanaDigits[] = {u8"あ", u8"い", u8"う", u8"え", u8"お", u8"な", u8"に", u8"ぬ", u8"ね", u8"の"};
+
+std::string KanaNumber(int n) {
+    std::string digits;
+    for (int divisor = 10000; divisor > 0; divisor /= 10) {
+        digits += Utf8(kKanaDigits[n / divisor % 10]);
+    }
+    return digits;
+}
+
+std::string LetterNumber(int n) {
+    std::string letters;
+    for (int i = 0; i < 4; ++i) {
+        letters.insert(letters.begin(), static_cast<char>('A' + n % 26));
+        n /= 26;
+    }
+    return letters;
+}
+
+// Entries 0-99,999 have the kana keys さ and five digits; the others た, a digit for the hundred
+// thousands and five digits. Entries 50,000-149,999 have the alphabet keys B and four letters.
+mkbook::Book LargeBook() {
+    mkbook::Book book;
+    book.entries.reserve(kEntries);
+    for (int i = 0; i < kEntries; ++i) {
+        std::string number = std::to_string(i);
+        mkbook::EntryKeys keys;
+        std::string prefix = i < 100000 ? Utf8(u8"さ") : Utf8(u8"た") + Utf8(kKanaDigits[i / 100000]);
+        keys.kana.push_back(prefix + KanaNumber(i % 100000));
+        if (i >= 50000 && i < 150000) {
+            keys.alphabet.push_back("B" + LetterNumber(i));
+        }
+        mkbook::AddEntry(book, Utf8(u8"見出し") + number, {Utf8(u8"本文の一行目、項目") + number + Utf8(u8"。")}, keys);
+    }
+    for (uint8_t type : {0x90, 0x92}) {
+        mkbook::BookIndex index;
+        index.type = type;
+        book.indexes.push_back(index);
+    }
+    return book;
+}
+
+struct Measure {
+    double seconds;
+    long peakKilobytes;
+};
+
+Measure RunOnce(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    char locale[] = "LC_ALL=C";
+    char* envp[] = {locale, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    double start = Now();
+    pid_t pid;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp) != 0) {
+        perror(program.c_str());
+        exit(1);
+    }
+    int status;
+    rusage usage;
+    wait4(pid, &status, 0, &usage);
+    double seconds = Now() - start;
+    posix_spawn_file_actions_destroy(&actions);
+    return {seconds, usage.ru_maxrss};
+}
+
+Measure Median(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<Measure> runs;
+    for (int i = 0; i < kRuns; ++i) {
+        runs.push_back(RunOnce(program, arguments));
+    }
+    std::sort(runs.begin(), runs.end(), [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
+    return runs[kRuns / 2];
+}
+
+void Report(const char* what, long hits, const Measure& m) {
+    double perHit = hits > 0 ? m.seconds / hits * 1e6 : 0;
+    printf("| %-44s | %7ld | %8.3f | %8.2f | %8.1f |\n", what, hits, m.seconds, perHit, m.peakKilobytes / 1024.0);
+    fflush(stdout);
+}
+
+void WriteLargeDisc(const std::filesystem::path& work) {
+    double start = Now();
+    mkbook::BookImage image = mkbook::BuildBook(LargeBook());
+    mkbook::Disc disc;
+    mkbook::DiscBook entry;
+    entry.number = 1;
+    entry.title = Utf8(u8"大きな本");
+    entry.directory = "LARGE";
+    entry.bookFile = image.bytes;
+    disc.books = {entry};
+    mkbook::WriteDisc(disc, work);
+    printf("book of %d entries, %zu bytes, written in %.1f s\n\n", kEntries, image.bytes.size(), Now() - start);
+    fflush(stdout);
+}
+
+void TimeRuns(const std::string& qz, const std::string& d) {
+    printf("| %-44s | %7s | %8s | %8s | %8s |\n", "run", "hits", "seconds", "us/hit", "peak MiB");
+    printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(9, '-').c_str(),
+           std::string(10, '-').c_str(), std::string(10, '-').c_str(), std::string(10, '-').c_str());
+    Report("qz -help", 0, Median(qz, {"-help"}));
+    Report("exact lookup, whole entry", 1, Median(qz, {"-d", d, "さあいうえお"}));
+    Report("forward match, headings", 10000, Median(qz, {"-d", d, "-t", "さい*"}));
+    Report("forward match, headings", 100000, Median(qz, {"-d", d, "-t", "さ*"}));
+    Report("forward match, headings", 400000, Median(qz, {"-d", d, "-t", "た*"}));
+    Report("forward match, whole entries", 10000, Median(qz, {"-d", d, "さい*"}));
+    Report("forward match, whole entries", 100000, Median(qz, {"-d", d, "さ*"}));
+    Report("forward match, whole entries", 400000, Median(qz, {"-d", d, "た*"}));
+    Report("two keywords of 100,000 sharing 50,000", 50000, Median(qz, {"-d", d, "-t", "-ak", "さ*", "-ak", "b*"}));
+}
+
+}  // namespace
+
+// The runs are timed by a fresh image of this program: a process's peak memory counts the
+// memory of the one that started it, and the book writer's is large.
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--time") {
+        TimeRuns(argv[2], argv[3]);
+        return 0;
+    }
+    if (argc != 3) {
+        fprintf(stderr, "usage: search_bench QZ-PROGRAM WORK-DIRECTORY\n");
+        return 1;
+    }
+    WriteLargeDisc(argv[2]);
+    char timeWord[] = "--time";
+    char* again[] = {argv[0], timeWord, argv[1], argv[2], nullptr};
+    execv("/proc/self/exe", again);
+    perror("search_bench");
+    return 1;
+}
