@@ -34,6 +34,7 @@ std::string Bytes(std::initializer_list<int> bytes) {
 }
 
 std::string Utf8OfJis(std::string jis) {
+    JapaneseForms forms;
     JisToSjis(jis);
     return Utf8FromSjis(jis);
 }
@@ -297,6 +298,16 @@ TEST(KanaIndex, BackwardKeysAreReversedAndGroupedByTheReversedPlainKanaForm) {
         {H, U8(u8"ンメタ"), 1},   {M, U8(u8"んめた"), 2},
     };
     EXPECT_EQ(ViewOf(keys, 0x70, true), expected);
+}
+
+TEST(KanaIndex, TheViewersQzgModeDoesNotChangeWhatIsWritten) {
+    std::vector<ItemView> expected = ViewOf({u8"らーめん", u8"ラアメン"}, 0x70, true);
+    gSettings.qzgMode = true;
+    std::vector<ItemView> inQzgMode = ViewOf({u8"らーめん", u8"ラアメン"}, 0x70, true);
+    std::string text = ParseMarkup(U8(u8"ab")).Bytes();
+    gSettings.qzgMode = false;
+    EXPECT_EQ(inQzgMode, expected);
+    EXPECT_EQ(text, Bytes({0x23, 0x61, 0x23, 0x62}));
 }
 
 TEST(KanaIndex, NotationAndAlphabetKeysSortByKatakanaFormAndAreStoredUpperCase) {

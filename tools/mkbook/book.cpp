@@ -75,7 +75,10 @@ FinalItem ItemFromHand(const IndexItem& given, const BookImage& image, IndexKind
     if (given.jis) {
         item.key = *given.jis;
         std::string sjis = item.key;
-        JisToSjis(sjis);
+        {
+            JapaneseForms forms;
+            JisToSjis(sjis);
+        }
         try {
             item.order = JisFromSjis(OrderFormOfStored(sjis, kind));
         } catch (const EncodingError&) {

@@ -7,6 +7,7 @@
 //   order   plain in kana indexes (type codes 0x70, 0x90), kata in notation and alphabet indexes
 #include "keys.h"
 
+#include "extern.h"
 #include "jis.h"
 #include "text.h"
 #include "xlatstr.h"
@@ -17,12 +18,17 @@ IndexKind KindOf(uint8_t type) {
     return {type & 0x0F, (type & 0xF0) == kBackwardIndex};
 }
 
+JapaneseForms::JapaneseForms() : savedQzgMode_(gSettings.qzgMode) { gSettings.qzgMode = false; }
+
+JapaneseForms::~JapaneseForms() { gSettings.qzgMode = savedQzgMode_; }
+
 bool IsSearchIndex(uint8_t type) {
     uint8_t kind = type & 0xF0;
     return (kind == kForwardIndex || kind == kBackwardIndex) && (type & 0x0F) < kKeyClasses;
 }
 
 std::string NormalKey(std::string_view utf8) {
+    JapaneseForms forms;
     std::string key = SjisFromUtf8(utf8);
     UpperKey(key);
     HanToZen(key);
@@ -31,6 +37,7 @@ std::string NormalKey(std::string_view utf8) {
 }
 
 KeyForms FormsOf(const std::string& normal, IndexKind kind) {
+    JapaneseForms japanese;
     KeyForms forms;
     std::string kata = normal;
     HiraToKata(kata);
@@ -47,6 +54,7 @@ KeyForms FormsOf(const std::string& normal, IndexKind kind) {
 }
 
 std::string OrderFormOfStored(const std::string& stored, IndexKind kind) {
+    JapaneseForms forms;
     std::string kata = stored;
     HiraToKata(kata);
     if (kind.keyClass != kKana) {

@@ -37,6 +37,20 @@ IndexKind KindOf(uint8_t type);
 // Whether `type` is a forward or backward index of one of the three key classes.
 bool IsSearchIndex(uint8_t type);
 
+// While one lives, the viewer's conversions work as outside QZG mode, whatever the viewer's
+// settings say: the writer always makes the Japanese forms. Every function of the writer that
+// calls them holds one.
+class JapaneseForms {
+public:
+    JapaneseForms();
+    ~JapaneseForms();
+    JapaneseForms(const JapaneseForms&) = delete;
+    JapaneseForms& operator=(const JapaneseForms&) = delete;
+
+private:
+    bool savedQzgMode_;
+};
+
 // A key as the viewer would prepare a keyword: UTF-8 to Shift-JIS, upper-cased and widened to
 // full width (hiragana stay). Throws EncodingError for a key that a book cannot hold.
 std::string NormalKey(std::string_view utf8);

@@ -358,6 +358,7 @@ private:
 
     std::string WideUtf8(const std::string& value) {
         try {
+            JapaneseForms forms;
             std::string sjis = SjisFromUtf8(value);
             HanToZen(sjis);
             JisFromSjis(sjis);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "jis.h"
+#include "keys.h"
 #include "xlatstr.h"
 
 namespace mkbook {
@@ -47,6 +48,7 @@ std::string JisFromSjis(std::string_view sjis) {
 }
 
 std::string WideJisFromUtf8(std::string_view utf8) {
+    JapaneseForms forms;
     std::string sjis = SjisFromUtf8(utf8);
     HanToZen(sjis);
     return JisFromSjis(sjis);
