@@ -498,6 +498,8 @@ pad-directory = yes
 page-fill = 100
 index = forward-kana grouped
 index = backward-notation fill=50
+copyright = 見本{b}の{/b}本
+copyright = 二行目
 
 [entry]
 head = はし【箸】
@@ -541,6 +543,12 @@ alphabet = dog
                        Bytes({0x1F, 0x0A, 0x1F, 0x0A, 0x1F, 0x09, 0x00, 0x02}) + JisFromUtf8(U8(u8"→")) +
                        Bytes({0x1F, 0x42}) + JisFromUtf8(U8(u8"さいばし")) + Bytes({0x1F, 0x62, 0x1F, 0x0A, 0x1F, 0x03});
     EXPECT_EQ(kit.book.body.Bytes(), body);
+
+    ASSERT_EQ(kit.image.areas.size(), 3u);  // body, headings, copyright
+    EXPECT_EQ(kit.image.areas[2].type, 0x02);
+    EXPECT_EQ(kit.book.areas[0].bytes, JisFromUtf8(U8(u8"見本")) + Bytes({0x1F, 0x12}) + JisFromUtf8(U8(u8"の")) +
+                                           Bytes({0x1F, 0x13}) + JisFromUtf8(U8(u8"本")) + Bytes({0x1F, 0x0A}) +
+                                           JisFromUtf8(U8(u8"二行目")) + Bytes({0x1F, 0x0A}));
 
     // Without index lines a book has the forward index of each class its keys use.
     const CompiledBook& two = compiled.books[1];

@@ -57,7 +57,8 @@ struct EntryRecord {
     EntryKeys keys{};
 };
 
-// An entry of a final level given by hand (BookIndex::items).
+// An entry of a final level given by hand (BookIndex::items). On an index without groups every
+// item is written as a plain entry, without id byte.
 struct IndexItem {
     ItemKind kind = ItemKind::kPlain;
     std::string key{};                 // UTF-8, upper-cased and widened; stored as given (not reversed)

@@ -38,6 +38,7 @@ constexpr IndexName kIndexNames[] = {
 constexpr const char* kClassNames[kKeyClasses] = {"kana", "notation", "alphabet"};
 constexpr size_t kDirectoryField = 8;
 constexpr size_t kMaxKeyBytes = 255;
+constexpr uint8_t kCopyrightType = 0x02;
 
 struct EntryDraft {
     int line = 0;
@@ -63,6 +64,7 @@ struct BookDraft {
     uint8_t headingType = kDefaultHeadingType;
     std::vector<IndexDraft> indexes;
     std::vector<EntryDraft> entries;
+    TextStream copyright;  // lines of the copyright area, type 0x02
 };
 
 std::string Trim(std::string_view text) {
@@ -246,6 +248,8 @@ private:
             book.headingType = static_cast<uint8_t>(*type);
         } else if (name == "index") {
             Index(book, value);
+        } else if (name == "copyright") {
+            book.copyright.Append(Markup(value)).LineEnd();
         } else {
             Fail("unknown book attribute '" + name + "'");
         }
@@ -393,6 +397,9 @@ private:
                 classUsed[c] = classUsed[c] || !entry.keys.OfClass(c).empty();
             }
             AddEntry(book, *entry.head, entry.lines, entry.keys, entry.keyParameter, entry.heading);
+        }
+        if (!draft.copyright.Empty()) {
+            AddArea(book, kCopyrightType, draft.copyright.Bytes());
         }
         if (draft.indexes.empty()) {
             DefaultIndexes(draft, classUsed);

@@ -2,7 +2,7 @@
 // the catalog settings and, for each book, its book file.
 //
 //   [disc]     layout, spellings of the disc's fixed names
-//   [book]     number, title, directory, indexes and their page fill
+//   [book]     number, title, directory, indexes and their page fill, copyright lines
 //   [entry]    head, heading, keys of each class, body lines ("> ...") with {tag} markup
 #pragma once
 
