@@ -100,7 +100,8 @@ std::optional<long> Number(const std::string& text, long low, long high) {
 }
 
 std::optional<unsigned long> Hex(const std::string& text, size_t digits) {
-    if (text.size() != digits || !std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+    auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (text.size() != digits || !std::all_of(text.begin(), text.end(), isHex)) {
         return std::nullopt;
     }
     return std::stoul(text, nullptr, 16);
