@@ -394,7 +394,8 @@ IndexImage BuildIndex(const std::vector<FinalItem>& items, bool grouped, size_t 
                 size_t count = 0;
                 std::string entries;
                 if (first < end) {
-                    entries = FinalEntries(items, encoded, headers.empty() ? nullptr : &headers, first, end, grouped, count);
+                    const std::vector<size_t>* reopen = headers.empty() ? nullptr : &headers;
+                    entries = FinalEntries(items, encoded, reopen, first, end, grouped, count);
                 }
                 bytes = PageHeader(flags | kFinalFlag | (grouped ? kGroupFlag : 0), 0, count) + entries;
             } else {

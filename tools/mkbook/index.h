@@ -64,11 +64,12 @@ struct PageUnit {
 
 // Splits units into pages of at most `fill` bytes of entries and returns the index of the first
 // unit of each page. Final-level units weigh their size; on an upper page every entry weighs the
-// page's widest key plus 4, and an upper page holds two entries at least. A page does not end with a unit whose compare form is a prefix of the
-// next unit's (equal included), so that the descent never stops on a page before the keys it
-// looks for: the break moves earlier. When the page offers no such break, it goes to the latest
-// place where the last compare form is a proper prefix of the next (the page's upper key then
-// sorts between the two, see BuildIndex), and failing that stays at the fill.
+// page's widest key plus 4, and an upper page holds two entries at least. A page does not end
+// with a unit whose compare form is a prefix of the next unit's (equal included), so that the
+// descent never stops on a page before the keys it looks for: the break moves earlier. When the
+// page offers no such break, it goes to the latest place where the last compare form is a proper
+// prefix of the next (the page's upper key then sorts between the two, see BuildIndex), and
+// failing that stays at the fill.
 std::vector<size_t> PageStarts(const std::vector<PageUnit>& units, size_t fill, bool upper);
 
 // Where the levels of an index lie, top level first.

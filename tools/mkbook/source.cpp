@@ -87,9 +87,9 @@ std::vector<std::string> Words(const std::string& text) {
 
 // A whole decimal number from `low` to `high`.
 std::optional<long> Number(const std::string& text, long low, long high) {
-    if (text.empty() || text.size() > 9 ||
-        !std::all_of(text.begin() + (text[0] == '-' ? 1 : 0), text.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-        text == "-") {
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.empty() || text.size() > 9 || text == "-" ||
+        !std::all_of(text.begin() + (text[0] == '-' ? 1 : 0), text.end(), isDigit)) {
         return std::nullopt;
     }
     long value = std::stol(text);
