@@ -1,8 +1,6 @@
 // readnum: big-endian numbers of the disc's files and the command line's decimal numbers.
 #include "readnum.h"
 
-#include <cstring>
-
 uint16_t BigEndianWord(const unsigned char* bytes) {
     return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
 }
@@ -10,19 +8,6 @@ uint16_t BigEndianWord(const unsigned char* bytes) {
 uint32_t BigEndianLong(const unsigned char* bytes) {
     return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
            static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-}
-
-// The number's bytes as they were read lie in memory in file order, whatever the host's order.
-void SwapWord(uint16_t& number) {
-    unsigned char bytes[2];
-    memcpy(bytes, &number, sizeof bytes);
-    number = BigEndianWord(bytes);
-}
-
-void SwapLong(uint32_t& number) {
-    unsigned char bytes[4];
-    memcpy(bytes, &number, sizeof bytes);
-    number = BigEndianLong(bytes);
 }
 
 size_t ReadWord(FILE* file, uint16_t& place) {

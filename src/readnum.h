@@ -9,10 +9,6 @@
 // of bytes read (a short read leaves the missing bytes 0).
 size_t ReadWord(FILE* file, uint16_t& place);
 
-// Turn a big-endian number, as read, into a native one, in place.
-void SwapWord(uint16_t& number);
-void SwapLong(uint32_t& number);
-
 // Big-endian numbers at `bytes`.
 uint16_t BigEndianWord(const unsigned char* bytes);
 uint32_t BigEndianLong(const unsigned char* bytes);
