@@ -1,11 +1,6 @@
 // honmon: the body text of an entry, from its text position to its end.
 //
-// The text stream is a run of two-byte units in the book file, read on across block boundaries
-// (blocks of 2048 bytes, numbered from 1; a text position is a block and a byte offset in it):
-//   b1 and b2 both 0x20-0x7F  a JIS X 0208 character, written in Shift-JIS;
-//   0x1F nn                   an escape; the tab 0x1F09 and the key start 0x1F41 carry two more
-//                             bytes, all other escapes are the unit alone;
-//   anything else             a gaiji code (as a rule b1 0xA0-0xAF), written by GaijiOut.
+// JIS characters are written in Shift-JIS, gaiji codes by GaijiOut, escapes as their table says.
 // In QZG mode a byte 0x20-0x7E is a character of its own: it is written, and the byte after it
 // starts the next unit. Escapes and gaiji codes stay two-byte units there.
 //
@@ -32,29 +27,6 @@
 namespace {
 
 constexpr int64_t kBlockSize = 2048;
-
-enum Escape : uint8_t {
-    kEntryStart = 0x02,
-    kEntryEnd = 0x03,
-    kHalfWidthStart = 0x04,
-    kHalfWidthEnd = 0x05,
-    kSubscriptStart = 0x06,
-    kSubscriptEnd = 0x07,
-    kTab = 0x09,
-    kLineEnd = 0x0A,
-    kSuperscriptStart = 0x0E,
-    kSuperscriptEnd = 0x0F,
-    kNoBreakStart = 0x10,
-    kNoBreakEnd = 0x11,
-    kEmphasisStart = 0x12,
-    kEmphasisEnd = 0x13,
-    kKeyStart = 0x41,
-    kReferenceStart = 0x42,
-    kKeyEnd = 0x61,
-    kReferenceEnd = 0x62,
-};
-
-constexpr uint8_t kEscapeByte = 0x1F;
 
 // What one call of RenderBody has met so far in the text.
 struct BodyState {
@@ -88,33 +60,7 @@ constexpr MarkupEscape kMarkupEscapes[] = {
     {kReferenceEnd, "【参照終了】", "}"},
 };
 
-bool IsJisByte(int byte) { return byte >= 0x20 && byte <= 0x7F; }
 bool IsQzgCharacter(int byte) { return byte >= 0x20 && byte <= 0x7E; }
-
-// Places the book file at the text position. Block 0 and positions the file cannot reach
-// give false: there is no text to read.
-bool SeekTextPosition(uint32_t block, uint16_t offset) {
-    if (gBook.file == nullptr || block == 0) {
-        return false;
-    }
-    int64_t position = (static_cast<int64_t>(block) - 1) * kBlockSize + offset;
-    if (position > std::numeric_limits<off_t>::max()) {
-        return false;
-    }
-    return fseeko(gBook.file, static_cast<off_t>(position), SEEK_SET) == 0;
-}
-
-// The next two bytes of the text; false at the end of the file or on a failed read.
-bool ReadPair(uint8_t& b1, uint8_t& b2) {
-    int first = getc_unlocked(gBook.file);
-    int second = first == EOF ? EOF : getc_unlocked(gBook.file);
-    if (second == EOF) {
-        return false;
-    }
-    b1 = static_cast<uint8_t>(first);
-    b2 = static_cast<uint8_t>(second);
-    return true;
-}
 
 // The tab's four BCD digits, less one.
 int16_t TabIndent(uint8_t p1, uint8_t p2) {
@@ -215,7 +161,7 @@ bool EscapeUnit(uint8_t code, BodyState& state) {
         state.halfWidth = false;
         return true;
     case kTab:
-        if (!ReadPair(p1, p2)) {
+        if (!ReadTextPair(p1, p2)) {
             return false;
         }
         Tab(TabIndent(p1, p2), state);
@@ -224,7 +170,7 @@ bool EscapeUnit(uint8_t code, BodyState& state) {
         LineEnd(state);
         return true;
     case kKeyStart:
-        if (!ReadPair(p1, p2)) {
+        if (!ReadTextPair(p1, p2)) {
             return false;
         }
         KeyStart(state);
@@ -249,7 +195,7 @@ bool RenderUnit(BodyState& state) {
         }
     }
     uint8_t b1, b2;
-    if (!ReadPair(b1, b2)) {
+    if (!ReadTextPair(b1, b2)) {
         return false;
     }
     if (!gSettings.qzgMode && IsJisByte(b1) && IsJisByte(b2)) {
@@ -264,9 +210,31 @@ bool RenderUnit(BodyState& state) {
 
 }  // namespace
 
+bool SeekText(uint32_t block, uint16_t offset) {
+    if (gBook.file == nullptr || block == 0) {
+        return false;
+    }
+    int64_t position = (static_cast<int64_t>(block) - 1) * kBlockSize + offset;
+    if (position > std::numeric_limits<off_t>::max()) {
+        return false;
+    }
+    return fseeko(gBook.file, static_cast<off_t>(position), SEEK_SET) == 0;
+}
+
+bool ReadTextPair(uint8_t& b1, uint8_t& b2) {
+    int first = getc_unlocked(gBook.file);
+    int second = first == EOF ? EOF : getc_unlocked(gBook.file);
+    if (second == EOF) {
+        return false;
+    }
+    b1 = static_cast<uint8_t>(first);
+    b2 = static_cast<uint8_t>(second);
+    return true;
+}
+
 int RenderBody(uint32_t block, uint16_t offset) {
     TracePrintf("■本文データ (ブロック%08lX オフセット%04X)\n", static_cast<unsigned long>(block), offset);
-    if (SeekTextPosition(block, offset)) {
+    if (SeekText(block, offset)) {
         BodyState state;
         // At least one unit is read, whatever the end mark count.
         do {

@@ -13,6 +13,7 @@ constexpr char kRuleChar[] = "\x86\xA2";
 }  // namespace
 
 void ErrPrintf(const char* format, ...) {
+    ConsoleFlush(kStdout);  // what was written before the message stays before it on a terminal
     if (!gSettings.programName.empty()) {
         ConsolePrintf(kStderr, "%s: (文献=%s) ", gSettings.programName.c_str(), gBook.title.c_str());
     }

@@ -1,7 +1,6 @@
 // title: an entry's heading, from its position to its first line end.
 //
-// Headings are in the body text's stream of two-byte units (blocks of 2048 bytes, numbered
-// from 1), read here with a smaller rule set:
+// Headings are in the body text's stream of two-byte units, read here with a smaller rule set:
 //   b1 and b2 both 0x20-0x7F  a JIS X 0208 character, in Shift-JIS; inside a half-width run
 //                             (0x1F04 to 0x1F05) its half-width form, in LaTeX output too;
 //   b1 0xA0-0xAF              a gaiji code, written by GaijiOut;
@@ -15,53 +14,15 @@
 // conversions leave the codes as they are.
 #include "title.h"
 
-#include <sys/types.h>
-
-#include <cstdio>
-#include <limits>
-
-#include "catalog.h"
 #include "gaiji.h"
+#include "honmon.h"
 #include "platform/console.h"
 #include "print.h"
 #include "xlatstr.h"
 
 namespace {
 
-constexpr int64_t kBlockSize = 2048;
-constexpr uint8_t kEscapeByte = 0x1F;
-constexpr uint8_t kHalfWidthStart = 0x04;
-constexpr uint8_t kHalfWidthEnd = 0x05;
-constexpr uint8_t kTab = 0x09;
-constexpr uint8_t kLineEnd = 0x0A;
-
-bool IsJisByte(uint8_t byte) { return byte >= 0x20 && byte <= 0x7F; }
 bool IsGaijiByte(uint8_t byte) { return byte >= 0xA0 && byte <= 0xAF; }
-
-// Places the book file at the heading. Block 0 and positions the file cannot reach give
-// false: there is no heading to read.
-bool SeekHeading(uint32_t block, uint16_t offset) {
-    if (gBook.file == nullptr || block == 0) {
-        return false;
-    }
-    int64_t position = (static_cast<int64_t>(block) - 1) * kBlockSize + offset;
-    if (position > std::numeric_limits<off_t>::max()) {
-        return false;
-    }
-    return fseeko(gBook.file, static_cast<off_t>(position), SEEK_SET) == 0;
-}
-
-// The next two bytes of the heading; false at the end of the file or on a failed read.
-bool ReadPair(uint8_t& b1, uint8_t& b2) {
-    int first = getc_unlocked(gBook.file);
-    int second = first == EOF ? EOF : getc_unlocked(gBook.file);
-    if (second == EOF) {
-        return false;
-    }
-    b1 = static_cast<uint8_t>(first);
-    b2 = static_cast<uint8_t>(second);
-    return true;
-}
 
 void WriteCharacter(uint8_t b1, uint8_t b2, bool halfWidth) {
     JisToSjisChar(b1, b2);
@@ -89,13 +50,13 @@ void EscapeUnit(uint8_t code, bool& halfWidth) {
 
 void RenderTitle(uint32_t block, uint16_t offset) {
     TracePrintf("ブロック%08lX オフセット%04X 本文\n", static_cast<unsigned long>(block), offset);
-    if (!SeekHeading(block, offset)) {
+    if (!SeekText(block, offset)) {
         return;
     }
     bool halfWidth = false;
     uint8_t lastEscape = 0;
     uint8_t b1, b2;
-    while (lastEscape != kLineEnd && ReadPair(b1, b2)) {
+    while (lastEscape != kLineEnd && ReadTextPair(b1, b2)) {
         if (IsJisByte(b1) && IsJisByte(b2)) {
             WriteCharacter(b1, b2, halfWidth);
         } else if (IsGaijiByte(b1)) {

@@ -2,6 +2,7 @@
 // and small discs.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ struct Build {
 inline constexpr Build kDosV{QZ_PATH, "qz", "DOS/V"};
 inline constexpr Build kPc98{QZ98_PATH, "qz98", "PC-9801"};
 inline constexpr Build kBuilds[] = {kDosV, kPc98};
+
+// Names a build in test parameters.
+inline void PrintTo(const Build& build, std::ostream* os) { *os << build.program; }
 
 // The bytes of a UTF-8 literal, for what a UTF-8 console shows.
 std::string Utf8(std::u8string_view text);
