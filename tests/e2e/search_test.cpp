@@ -234,5 +234,45 @@ TEST(SearchIndexTest, AllBooksRunSearchesEveryBookNotSkipped) {
     EXPECT_EQ(result.out, "『出典：一の巻』\n\n" + found + "『出典：三の巻』\n\n" + found);
 }
 
+TEST(OptionFormTest, LongAndShortFormsAreOneOption) {
+    DiscDir disc(OneBookDisc(mkbook::BuildBook(Glossary(true, 60)).bytes));
+    struct Case {
+        std::vector<std::string> longForm;
+        std::vector<std::string> shortForm;
+    };
+    const Case cases[] = {
+        {{"-bookcat"}, {"-bc"}},
+        {{"-compcat2", "-t", "はし"}, {"-pc2", "-t", "はし"}},
+        {{"-QZg", "-v", "abc"}, {"-qzg", "-v", "abc"}},
+        {{"-texout", "はし"}, {"-to", "はし"}},
+        {{"-refercat"}, {"-rc"}},
+        {{"-copyright", "-t", "はし"}, {"-cr", "-t", "はし"}},
+        {{"-loadgaiji", "-t", "はし"}, {"-lg", "-t", "はし"}},
+        {{"-unusegaiji", "-t", "はし"}, {"-ug", "-t", "はし"}},
+        {{"-tablegaiji", "-", "-t", "はし"}, {"-tg", "-", "-t", "はし"}},
+        {{"-makegaiji", "-t", "はし"}, {"-mg", "-t", "はし"}},
+        {{"-title", "はし"}, {"-t", "はし"}},
+        {{"-v", "-agreement", "はし", "橋"}, {"-v", "-ak", "はし", "橋"}},
+        {{"-v", "-condition", "はし"}, {"-v", "-ck", "はし"}},
+        {{"-v", "-conpound2", "3", "はし"}, {"-v", "-pk2", "3", "はし"}},
+        {{"-book", "1", "-t", "はし"}, {"-b", "1", "-t", "はし"}},
+        {{"-bookskip", "2", "-t", "はし"}, {"-bs", "2", "-t", "はし"}},
+        {{"-drive", disc.path(), "-t", "はし"}, {"-d", disc.path(), "-t", "はし"}},
+        {{"-endcount", "3", "はし"}, {"-e", "3", "はし"}},
+        {{"-dump", "1", "2"}, {"-hd", "1", "2"}},
+        {{"-strdump", "1"}, {"-sd", "1"}},
+        {{"-verbose", "-t", "はし"}, {"-v", "-t", "はし"}},
+        {{"-help"}, {"-?"}},
+    };
+    for (const Case& c : cases) {
+        RunResult longRun = RunQz(kDosV, With(disc, c.longForm));
+        RunResult shortRun = RunQz(kDosV, With(disc, c.shortForm));
+        EXPECT_EQ(longRun.status, shortRun.status) << c.longForm[0];
+        EXPECT_EQ(longRun.out, shortRun.out) << c.longForm[0];
+        EXPECT_EQ(longRun.err, shortRun.err) << c.longForm[0];
+        EXPECT_EQ(longRun.err.find("というオプションはありません"), std::string::npos) << c.longForm[0];
+    }
+}
+
 }  // namespace
 }  // namespace qztest
