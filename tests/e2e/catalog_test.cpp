@@ -37,6 +37,12 @@ std::string ChosenTitle(const DiscDir& disc, const std::string& request) {
     return result.out.substr(open + 2, close - open - 2);
 }
 
+const std::string kThreeBooksListed = kListHead + kRuleLine +
+                                      "     1 KOKUGO   国語辞典\n"
+                                      "     2 EIWA     英和辞典\n"
+                                      "     3 HYAKKA   百科事典\n" +
+                                      kRuleLine;
+
 class CatalogLayoutTest : public testing::TestWithParam<Layout> {};
 
 TEST_P(CatalogLayoutTest, BookCatalogListsEveryBook) {
@@ -44,11 +50,7 @@ TEST_P(CatalogLayoutTest, BookCatalogListsEveryBook) {
     RunResult result = RunQz(kDosV, {"-d", disc.path(), "-bc", "word"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, kListHead + kRuleLine +
-                              "     1 KOKUGO   国語辞典\n"
-                              "     2 EIWA     英和辞典\n"
-                              "     3 HYAKKA   百科事典\n" +
-                              kRuleLine);
+    EXPECT_EQ(result.out, kThreeBooksListed);
 }
 
 TEST_P(CatalogLayoutTest, SeveralBooksWithoutRequestAreListed) {
@@ -58,11 +60,7 @@ TEST_P(CatalogLayoutTest, SeveralBooksWithoutRequestAreListed) {
     EXPECT_EQ(result.err,
               "qz: (文献=) このCD-ROMには以下に示す複数の文献が収録されているので，'-book'オプションでどの文献を参照するか，"
               "指定してください．\n");
-    EXPECT_EQ(result.out, kListHead + kRuleLine +
-                              "     1 KOKUGO   国語辞典\n"
-                              "     2 EIWA     英和辞典\n"
-                              "     3 HYAKKA   百科事典\n" +
-                              kRuleLine);
+    EXPECT_EQ(result.out, kThreeBooksListed);
 }
 
 TEST_P(CatalogLayoutTest, BookIsChosenByNumberOrDirectoryPrefix) {
