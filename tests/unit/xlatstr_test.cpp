@@ -274,6 +274,9 @@ TEST(HanToZen, ChangesNothingInQzgMode) {
 
 // The text is grown in place; when the memory for that cannot be had the program stops.
 TEST(HanToZen, StopsWhenTheTextCannotGrow) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
     EXPECT_EXIT(WidenWithoutMemory(), testing::ExitedWithCode(2), "");
 }
 
