@@ -63,15 +63,17 @@ TEST_F(CommandLineTest, EveryErrorGoesThroughTheUsageText) {
         {{"-d", d, "-tg", "-bc"}, noKeyword},
         {tooMany, "キーワードとダンプの指定は合わせて64個までです．\n"},
     };
-    for (const Case& c : cases) {
-        std::string line;
-        for (const std::string& word : c.arguments) {
-            line += word.size() > 40 ? " <disc>" : " " + word;
+    for (const Build& build : kBuilds) {
+        for (const Case& c : cases) {
+            std::string line = build.program;
+            for (const std::string& word : c.arguments) {
+                line += word.size() > 40 ? " <disc>" : " " + word;
+            }
+            RunResult result = RunQz(build, c.arguments);
+            EXPECT_EQ(result.status, 2) << line;
+            EXPECT_EQ(result.out, "") << line;
+            EXPECT_EQ(result.err, UsageText(build, c.error)) << line;
         }
-        RunResult result = RunQz(kDosV, c.arguments);
-        EXPECT_EQ(result.status, 2) << line;
-        EXPECT_EQ(result.out, "") << line;
-        EXPECT_EQ(result.err, UsageText(kDosV, c.error)) << line;
     }
 }
 

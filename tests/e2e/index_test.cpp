@@ -120,6 +120,15 @@ TEST(GroupTest, MatchingHeaderWithoutMatchingMembersCarriesTheScanOn) {
     EXPECT_EQ(Search(image, {"-t", "はし"}).out, kSource + "はし【橋】\n");
 }
 
+TEST(GroupTest, PositionFoundTwiceIsWrittenOnce) {
+    // a member and a plain entry of one search that point at the same heading
+    mkbook::Book words = Words({u8"はし【橋】", u8"はし【箸】"});
+    const auto& e = words.entries;
+    mkbook::BookImage image = WithIndex(
+        words, true, {Header(u8"ハシ", 2), Member(u8"ハシ", e[0]), Member(u8"ハシ", e[1]), Plain(u8"ハシ", e[0])});
+    EXPECT_EQ(Search(image, {"-t", "はし"}).out, kSource + "はし【橋】\nはし【箸】\n");
+}
+
 TEST(GroupTest, UnknownEntryIdEndsWithStatusOne) {
     mkbook::Book words = Words({u8"かき【柿】"});
     IndexItem odd = Plain(u8"カキ", words.entries[0]);
