@@ -6,6 +6,8 @@
 // KeyList entries in their prepared search form; -hd and -sd add dump entries.
 #include "cmdline.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -99,7 +101,6 @@ struct Words {
     int next;  // index of the next word to read
 
     bool AtEnd() const { return next >= count; }
-    const char* Peek() const { return AtEnd() ? nullptr : words[next]; }
     bool PeekIsOption() const { return !AtEnd() && words[next][0] == '-'; }
 };
 
@@ -141,16 +142,28 @@ void CheckRoom(const KeyList& keyList) {
     }
 }
 
+// The usage error with a message formatted from `format`.
+[[noreturn]] void UsageFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void UsageFormatted(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    std::string message(vsnprintf(nullptr, 0, format, copy) + 1, '\0');
+    va_end(copy);
+    vsnprintf(message.data(), message.size(), format, args);
+    va_end(args);
+    Usage(message.c_str());
+}
+
 // On a UTF-8 console a keyword is typed in UTF-8; inside it is Shift-JIS.
 std::string KeywordFromConsole(const char* typed) {
     std::string word = typed;
     char32_t unmappable = 0;
     if (ConsoleIsUtf8() && !ConsoleKeywordToSjis(word, unmappable)) {
-        std::string message(256 + word.size(), '\0');
-        message.resize(snprintf(message.data(), message.size(),
-                                "キーワード'%s'にはシフトJISで表せない文字(U+%04X)があります．\n", word.c_str(),
-                                static_cast<unsigned>(unmappable)));
-        Usage(message.c_str());
+        UsageFormatted("キーワード'%s'にはシフトJISで表せない文字(U+%04X)があります．\n", word.c_str(),
+                       static_cast<unsigned>(unmappable));
     }
     return word;
 }
@@ -170,7 +183,6 @@ void AddKeyword(KeyList& keyList, const std::string& word, Words& words, Current
             entry.inc = kWholeWord;
             entry.key = word;
         }
-        entry.key.reserve(2 * word.size() + 1);
         UpperKey(entry.key);
         HanToZen(entry.key);
         HiraToKata(entry.key);
@@ -261,11 +273,7 @@ void ActOnWord(const char* word, Words& words, KeyList& keyList, Current& curren
     case Option::kStringDump: AddDump(keyList, kStringDump, words); break;
     case Option::kVerbose: s.verboseSwitch = true; break;
     case Option::kHelp: Usage("");
-    case Option::kUnknown: {
-        std::string message(strlen(word) + 64, '\0');
-        message.resize(snprintf(message.data(), message.size(), msg::kNoSuchOption, word));
-        Usage(message.c_str());
-    }
+    case Option::kUnknown: UsageFormatted(msg::kNoSuchOption, word);
     case Option::kKeyword: AddKeyword(keyList, KeywordFromConsole(word), words, current); break;
     }
 }
