@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 
-#include "catalog.h"
 #include "platform/console.h"
 #include "print.h"
 #include "readnum.h"
@@ -183,11 +182,12 @@ void AddKeyword(KeyList& keyList, const std::string& word, Words& words, Current
             entry.inc = kWholeWord;
             entry.key = word;
         }
+        bool qzgMode = gSettings.qzgMode;
         UpperKey(entry.key);
-        HanToZen(entry.key);
-        HiraToKata(entry.key);
-        entry.lng = KeyClass(entry.key);
-        SeionKey(entry.key, entry.seion);
+        HanToZen(entry.key, qzgMode);
+        HiraToKata(entry.key, qzgMode);
+        entry.lng = KeyClass(entry.key, qzgMode);
+        SeionKey(entry.key, entry.seion, qzgMode);
 
         // A keyword given without a kind option decides the kind of all that follow: a lone
         // keyword is an agreement search, a run of keywords a condition search.
@@ -202,7 +202,7 @@ void AddKeyword(KeyList& keyList, const std::string& word, Words& words, Current
         keyList.push_back(std::move(entry));
     } catch (const std::bad_alloc&) {
         ErrPrintf("%s", msg::kNoKeywordMemory);
-        ExitProgram(2);
+        ExitProgram(kExitFailure);
     }
 }
 
@@ -302,10 +302,6 @@ int ParseCmdLine(int argc, char** argv, KeyList& keyList) {
 
     if (gSettings.drivePath.empty()) {
         Usage(msg::kNoDrive);
-    }
-    if (gSettings.catalogSwitch) {
-        std::string request = "CatalogList";
-        SelectBook(gSettings.drivePath, request);
     }
     if (keyList.empty() && !AnythingToList()) {
         Usage(msg::kNoKeyword);

@@ -5,5 +5,6 @@
 #include "extern.h"
 
 // Reads the command line into the settings and `keyList` and returns the number of entries.
-// Ends the program on every command-line error (through Usage) and after the book listing of -bc.
+// Ends the program on every command-line error (through Usage). The book listing that -bc asks
+// for is the caller's.
 int ParseCmdLine(int argc, char** argv, KeyList& keyList);

@@ -1,12 +1,9 @@
-// hitlist: the search of one KeyList entry, the hit lists that narrow the result keyword by
-// keyword, and the output of the hits that survive.
+// hitlist: the hit lists that narrow the result keyword by keyword.
 #pragma once
 
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
-
-#include "extern.h"
 
 // A text position found by a search.
 struct Hit {
@@ -23,10 +20,6 @@ struct HitList {
 extern HitList gCurrentHits;   // hits of the keyword being searched
 extern HitList gPreviousHits;  // hits that every earlier keyword of the book run found
 
-// Searches one KeyList entry in the current book. Returns 1 when the run may go on, 0 when the
-// book's run ends here (nothing found, or a dump was printed).
-int IndexSearch(KeyEntry& entry);
-
 // Adds a hit to `list` unless it holds that position already.
 void HitAdd(HitList& list, uint32_t block, uint16_t offset);
 
@@ -35,6 +28,3 @@ void HitAddAnd(uint32_t block, uint16_t offset);
 
 bool HitFind(const HitList& list, uint32_t block, uint16_t offset);
 void HitFree(HitList& list);
-
-// Writes the hits in the order found: each entry whole, or only its heading with -t.
-void PrintResults(const HitList& list);

@@ -12,11 +12,7 @@
 // read.
 #include "honmon.h"
 
-#include <sys/types.h>
-
-#include <cstdio>
-#include <limits>
-
+#include "bookformat.h"
 #include "catalog.h"
 #include "extern.h"
 #include "gaiji.h"
@@ -25,8 +21,6 @@
 #include "xlatstr.h"
 
 namespace {
-
-constexpr int64_t kBlockSize = 2048;
 
 // What one call of RenderBody has met so far in the text.
 struct BodyState {
@@ -72,11 +66,11 @@ void WriteLeftSkip(int16_t indent) { ConsolePrintf(kStdout, "\\setlength{\\lefts
 // A JIS character: full width, or inside a half-width run its half-width form. LaTeX output
 // takes half-width forms only when they are ASCII.
 void WriteCharacter(uint8_t b1, uint8_t b2, BodyState& state) {
-    JisToSjisChar(b1, b2);
+    JisToSjisChar(b1, b2, gSettings.qzgMode);
     state.textSeen = true;
     if (state.halfWidth) {
         char half[4];
-        int length = ZenToHanChar(b1, b2, half);
+        int length = ZenToHanChar(b1, b2, half, gSettings.qzgMode);
         if (!gSettings.latexSwitch || static_cast<uint8_t>(half[0]) < 0x7F) {
             ConsoleWrite(kStdout, std::string_view(half, length));
             return;
@@ -141,7 +135,7 @@ void MarkupOrUnknown(uint8_t code) {
 
 // Acts on the escape 0x1F `code`, reading its parameter bytes first. False when they are not
 // there: the escape is then not acted on and the text ends.
-bool EscapeUnit(uint8_t code, BodyState& state) {
+bool EscapeUnit(uint8_t code, TextCursor& cursor, BodyState& state) {
     uint8_t p1, p2;
     switch (code) {
     case kEntryStart:
@@ -161,7 +155,7 @@ bool EscapeUnit(uint8_t code, BodyState& state) {
         state.halfWidth = false;
         return true;
     case kTab:
-        if (!ReadTextPair(p1, p2)) {
+        if (!ReadTextPair(cursor, p1, p2)) {
             return false;
         }
         Tab(TabIndent(p1, p2), state);
@@ -170,7 +164,7 @@ bool EscapeUnit(uint8_t code, BodyState& state) {
         LineEnd(state);
         return true;
     case kKeyStart:
-        if (!ReadTextPair(p1, p2)) {
+        if (!ReadTextPair(cursor, p1, p2)) {
             return false;
         }
         KeyStart(state);
@@ -182,26 +176,22 @@ bool EscapeUnit(uint8_t code, BodyState& state) {
 }
 
 // Reads and renders one unit; false when the text ends without it.
-bool RenderUnit(BodyState& state) {
+bool RenderUnit(TextCursor& cursor, BodyState& state) {
     // A QZG character is one byte: the byte after it begins the next unit.
-    if (gSettings.qzgMode) {
-        int first = getc_unlocked(gBook.file);
-        if (IsQzgCharacter(first)) {
-            ConsolePutc(kStdout, static_cast<char>(first));
-            return true;
-        }
-        if (first != EOF) {
-            ungetc(first, gBook.file);
-        }
+    uint8_t first;
+    if (gSettings.qzgMode && ReadBook(cursor.position, &first, 1) == 1 && IsQzgCharacter(first)) {
+        ConsolePutc(kStdout, static_cast<char>(first));
+        ++cursor.position;
+        return true;
     }
     uint8_t b1, b2;
-    if (!ReadTextPair(b1, b2)) {
+    if (!ReadTextPair(cursor, b1, b2)) {
         return false;
     }
-    if (!gSettings.qzgMode && IsJisByte(b1) && IsJisByte(b2)) {
+    if (!gSettings.qzgMode && IsJisUnitByte(b1) && IsJisUnitByte(b2)) {
         WriteCharacter(b1, b2, state);
     } else if (b1 == kEscapeByte) {
-        return EscapeUnit(b2, state);
+        return EscapeUnit(b2, cursor, state);
     } else {
         GaijiOut(b1, b2, state.halfWidth ? 0 : 1);
     }
@@ -210,39 +200,29 @@ bool RenderUnit(BodyState& state) {
 
 }  // namespace
 
-bool SeekText(uint32_t block, uint16_t offset) {
-    if (gBook.file == nullptr || block == 0) {
-        return false;
-    }
-    int64_t position = (static_cast<int64_t>(block) - 1) * kBlockSize + offset;
-    if (position > std::numeric_limits<off_t>::max()) {
-        return false;
-    }
-    return fseeko(gBook.file, static_cast<off_t>(position), SEEK_SET) == 0;
-}
+TextCursor TextAt(uint32_t block, uint16_t offset) { return {BlockOffset(block) + offset}; }
 
-bool ReadTextPair(uint8_t& b1, uint8_t& b2) {
-    int first = getc_unlocked(gBook.file);
-    int second = first == EOF ? EOF : getc_unlocked(gBook.file);
-    if (second == EOF) {
+bool ReadTextPair(TextCursor& cursor, uint8_t& b1, uint8_t& b2) {
+    uint8_t pair[2];
+    if (ReadBook(cursor.position, pair, sizeof pair) != sizeof pair) {
         return false;
     }
-    b1 = static_cast<uint8_t>(first);
-    b2 = static_cast<uint8_t>(second);
+    cursor.position += sizeof pair;
+    b1 = pair[0];
+    b2 = pair[1];
     return true;
 }
 
 int RenderBody(uint32_t block, uint16_t offset) {
     TracePrintf("■本文データ (ブロック%08lX オフセット%04X)\n", static_cast<unsigned long>(block), offset);
-    if (SeekText(block, offset)) {
-        BodyState state;
-        // At least one unit is read, whatever the end mark count.
-        do {
-            if (!RenderUnit(state)) {
-                break;
-            }
-        } while (state.endsMet < gSettings.endMarkCount);
-    }
+    TextCursor cursor = TextAt(block, offset);
+    BodyState state;
+    // At least one unit is read, whatever the end mark count.
+    do {
+        if (!RenderUnit(cursor, state)) {
+            break;
+        }
+    } while (state.endsMet < gSettings.endMarkCount);
     ConsolePutc(kStdout, '\n');
     return 1;
 }

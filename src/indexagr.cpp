@@ -1,13 +1,6 @@
-// indexagr: the final level of an exact-match index.
-//
-// Without the group flag (0x10) each entry is: key length L (1 byte), key (L bytes of JIS
-// codes), text position (4-byte block, 2-byte offset), heading position (the same), all
-// big-endian. With the group flag each entry begins with an id byte:
-//   0x00 plain entry: L, key, text position, heading position;
-//   0x80 group header: L, member count (2 bytes), key; compared in plain-kana form, it decides
-//        whether the members after it are looked at;
-//   0xC0 group member: L, key, text position, heading position.
-// A group may go on over the next page.
+// indexagr: the final level of an exact-match index: plain entries, or with the group flag
+// entries with id bytes, where a group header (compared in plain-kana form) decides whether the
+// members after it are looked at (layouts in bookformat.h). A group may go on over the next page.
 #include "indexagr.h"
 
 #include <cstring>
@@ -21,11 +14,9 @@
 
 namespace {
 
-enum EntryId : uint8_t { kPlainEntry = 0x00, kGroupHeader = 0x80, kGroupMember = 0xC0 };
-
 // Members met before any header of the scan belong to a group that began on an earlier page.
 constexpr uint16_t kSkipBeforeFirstHeader = 32766;
-constexpr int16_t kPositionSize = 6;
+constexpr int16_t kPositions = 2 * kPositionSize;  // the text position and the heading position
 
 // Whole-word searches need the same text; forward and backward ones accept a longer one.
 bool KeyMatches(const std::string& form, const std::string& key, int16_t matchMode) {
@@ -34,20 +25,21 @@ bool KeyMatches(const std::string& form, const std::string& key, int16_t matchMo
 
 // The `length` key bytes at the cursor, as Shift-JIS text in katakana.
 void ReadKey(uint8_t length, std::string& text) {
-    char field[256];
+    char field[kMaxKeyLength];
     IdxString(field, length);
     text.assign(field, strnlen(field, length));
-    JisToSjis(text);
-    HiraToKata(text);
+    JisToSjis(text, gSettings.qzgMode);
+    HiraToKata(text, gSettings.qzgMode);
 }
 
 // A group header: the member-skip count is its member count unless it matches.
 bool ReadGroupHeader(uint8_t length, const KeyEntry& entry, uint16_t& skip) {
+    // Kept from call to call so that their capacity is reused.
     static std::string text;
     static std::string plain;
     skip = IdxWord();
     ReadKey(length, text);
-    SeionKey(text, plain);
+    SeionKey(text, plain, gSettings.qzgMode);
     TracePrintf("一致検索: 多重エントリ  '%s'\n", plain.c_str());
     if (plain == entry.seion || (entry.inc != kWholeWord && plain.compare(0, entry.seion.size(), entry.seion) == 0)) {
         skip = 0;
@@ -59,11 +51,11 @@ bool ReadGroupHeader(uint8_t length, const KeyEntry& entry, uint16_t& skip) {
 }  // namespace
 
 int IndexAgrEntry(uint8_t length, const KeyEntry& entry) {
-    static std::string form;
+    static std::string form;  // kept from call to call so that its capacity is reused
     ReadKey(length, form);
     if (!KeyMatches(form, entry.key, entry.inc)) {
         TracePrintf("一致検索: ????????:???? '%s'\n", form.c_str());
-        IdxOffset(2 * kPositionSize);
+        IdxOffset(kPositions);
         return 0;
     }
     // Headings are collected instead of texts when only headings are printed.
@@ -96,7 +88,7 @@ int IndexAgrPage(const KeyEntry& entry, uint16_t& skip) {
         case kGroupMember:
             if (skip > 0) {
                 TracePrintf("一致検索: 多重メンバ    スキップ\n");
-                IdxOffset(static_cast<int16_t>(length + 2 * kPositionSize));
+                IdxOffset(static_cast<int16_t>(length + kPositions));
                 --skip;
             } else {
                 matched |= IndexAgrEntry(length, entry) != 0;
@@ -104,7 +96,7 @@ int IndexAgrPage(const KeyEntry& entry, uint16_t& skip) {
             break;
         default:
             ErrPrintf("一致検索: 未確認キーID(%02X)\n", id);
-            ExitProgram(1);
+            ExitProgram(kExitUnknownEntryId);
         }
     }
     return matched ? 1 : 0;

@@ -1,14 +1,13 @@
-// indexpre: the preliminary search through the upper levels of an index.
-//
-// Upper-level page (flag 0x80 clear): byte 1 of the header is the key width k; each entry is a
-// key of k bytes (JIS codes, ending at a NUL or at the end of the field) followed by the 4-byte
-// big-endian block of a page of the level below. Keys ascend across the consecutive pages of a
-// level, and each key is the upper bound of what its child reaches.
+// indexpre: the preliminary search through the upper levels of an index. An upper-level entry
+// is a key of the page's key width and the block of a page of the level below (layout in
+// bookformat.h); keys ascend across the consecutive pages of a level, and each key is the upper
+// bound of what its child reaches.
 #include "indexpre.h"
 
 #include <cstring>
 #include <unordered_set>
 
+#include "extern.h"
 #include "indexio.h"
 #include "print.h"
 #include "xlatstr.h"
@@ -23,22 +22,23 @@ bool ComparesPlainKana(const KeyEntry& entry) {
 }  // namespace
 
 KeyOrder IndexPrePage(const KeyEntry& entry, uint32_t& block) {
-    static std::string text;  // the entry's key, then its compare form
-    static std::string form;
+    // Kept from call to call so that their capacity is reused: every entry of a page is read.
+    static std::string text;  // the entry's key
+    static std::string form;  // its compare form
     uint8_t width = PageKeyLength();
     const std::string& searchKey = ComparesPlainKana(entry) ? entry.seion : entry.key;
     std::string search = searchKey.substr(0, width);
     for (uint16_t i = 0, count = PageEntryCount(); i < count; ++i) {
-        char field[256];
+        char field[kMaxKeyLength + 1];
         IdxString(field, width);
         uint32_t child = IdxLong();
         text.assign(field, strnlen(field, width));
-        JisToSjis(text);
+        JisToSjis(text, gSettings.qzgMode);
         TracePrintf("予備検索:   %08lX      '%s' ", static_cast<unsigned long>(child), text.c_str());
         if (ComparesPlainKana(entry)) {
-            SeionKey(text, form);
+            SeionKey(text, form, gSettings.qzgMode);
         } else {
-            HiraToKata(text);
+            HiraToKata(text, gSettings.qzgMode);
             form = text;
         }
         KeyOrder order = ChkKey(form, search);
@@ -69,7 +69,7 @@ uint32_t IndexPre(const KeyEntry& entry, uint32_t startBlock) {
         if (!visited.insert(block).second) {
             ErrPrintf("インデックスが壊れています(ページ%08lXへの参照が循環しています)．\n",
                       static_cast<unsigned long>(block));
-            ExitProgram(2);
+            ExitProgram(kExitFailure);
         }
         uint8_t flags = IdxPage(block);
         if (flags & kFinalLevel) {

@@ -1,5 +1,5 @@
 // main: the program entry of the viewer and the run of one book.
-#include <cstdio>
+#include <new>
 #include <string>
 
 #include "catalog.h"
@@ -7,9 +7,11 @@
 #include "extern.h"
 #include "getdrv.h"
 #include "hitlist.h"
+#include "indexsearch.h"
 #include "pageent.h"
 #include "platform/console.h"
 #include "print.h"
+#include "results.h"
 
 namespace {
 
@@ -25,9 +27,9 @@ void EndBookRun() {
 // when the run stopped before writing any.
 int RunBook(const std::string& drivePath, std::string request, KeyList& keyList) {
     SelectBook(drivePath, request);
-    LoadBlockEntries(gBook.file);
+    LoadBlockEntries();
     if (keyList.empty()) {
-        ExitProgram(0);
+        ExitProgram(kExitNormal);
     }
     // Each keyword keeps only the hits that every keyword before it found too.
     for (KeyEntry& entry : keyList) {
@@ -47,15 +49,18 @@ bool Skipped(int bookNumber) {
     return gSettings.skipList.find("," + std::to_string(bookNumber) + ",") != std::string::npos;
 }
 
-int Main(int argc, char** argv) {
+void Main(int argc, char** argv) {
     ConsoleOpen();
     GetDrv(gSettings.drivePath);
     KeyList parsed;
     ParseCmdLine(argc, argv, parsed);
+    if (gSettings.catalogSwitch) {
+        ListCatalog(gSettings.drivePath);
+    }
     uint16_t books = CountBooks(gSettings.drivePath);
     if (gSettings.bookRequest != "a") {
         RunBook(gSettings.drivePath, gSettings.bookRequest, parsed);
-        return 0;
+        return;
     }
     for (int n = 1; n <= books; ++n) {
         if (Skipped(n)) {
@@ -65,18 +70,35 @@ int Main(int argc, char** argv) {
         KeyList working = parsed;
         RunBook(gSettings.drivePath, std::to_string(n), working);
     }
-    return 0;
+}
+
+// The status of the whole run. Memory that no module had a message for ends it here.
+ExitStatus Run(int argc, char** argv) {
+    try {
+        Main(argc, argv);
+        return kExitNormal;
+    } catch (const ProgramExit& exit) {
+        return exit.status;
+    } catch (const std::bad_alloc&) {
+        try {
+            ErrPrintf("メモリーが足りません．\n");
+        } catch (const std::bad_alloc&) {
+            // not even the message could be had: the status alone tells
+        }
+        return kExitFailure;
+    }
+}
+
+// A run whose output could not be written out is no normal run.
+ExitStatus CheckOutput(ExitStatus status) {
+    ConsoleFlushAll();
+    if (int error = ConsoleWriteError(kStdout)) {
+        ErrPrintf("標準出力に書き込めません(%d)．\n", error);
+        return kExitFailure;
+    }
+    return ConsoleWriteError(kStderr) != 0 ? kExitFailure : status;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    int status;
-    try {
-        status = Main(argc, argv);
-    } catch (const ProgramExit& exit) {
-        status = exit.status;
-    }
-    ConsoleFlushAll();
-    return status;
-}
+int main(int argc, char** argv) { return CheckOutput(Run(argc, argv)); }

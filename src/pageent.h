@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <string>
 #include <vector>
 
 // One area of the book file.
@@ -20,7 +20,7 @@ using EntryTable = std::vector<BlockEntry>;
 enum EntryCategory { kDataCategory = 0, kHeadingCategory = 1, kIndexCategory = 2, kFontCategory = 4, kOtherCategory = 5 };
 
 struct EntryType {
-    const char* name;  // for a code outside the table, valid until the next call
+    std::string name;
     EntryCategory category;
 };
 
@@ -32,8 +32,9 @@ struct BlockTable {
 
 extern BlockTable gBlockTable;
 
-// Reads the book's block entry table; prints it with -v and the search kinds with -rc.
-void LoadBlockEntries(FILE* bookFile);
+// Reads the block entry table of the current book file; prints it with -v and the search kinds
+// with -rc.
+void LoadBlockEntries();
 void ReleaseBlockEntries();
 
 // The (ordinal + 1)-th entry of `table` whose type code is the low byte of `typeCode`, or null.

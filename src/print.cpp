@@ -1,7 +1,9 @@
 // print: the error printer, the verbose trace and the program's one way out.
+//
+// The trace is buffered with the results; an error message flushes standard output first, so
+// that on a terminal it stands after everything written before it.
 #include "print.h"
 
-#include "catalog.h"
 #include "extern.h"
 #include "platform/console.h"
 
@@ -10,12 +12,16 @@ namespace {
 // The two-byte rule character of the listings, a line-drawing character of the display.
 constexpr char kRuleChar[] = "\x86\xA2";
 
+std::string gErrorBookTitle;  // the book title in the prefix of error messages
+
 }  // namespace
 
+void SetErrorBookTitle(const std::string& title) { gErrorBookTitle = title; }
+
 void ErrPrintf(const char* format, ...) {
-    ConsoleFlush(kStdout);  // what was written before the message stays before it on a terminal
+    ConsoleFlush(kStdout);
     if (!gSettings.programName.empty()) {
-        ConsolePrintf(kStderr, "%s: (文献=%s) ", gSettings.programName.c_str(), gBook.title.c_str());
+        ConsolePrintf(kStderr, "%s: (文献=%s) ", gSettings.programName.c_str(), gErrorBookTitle.c_str());
     }
     va_list args;
     va_start(args, format);
@@ -32,7 +38,6 @@ void TracePrintf(const char* format, ...) {
     va_start(args, format);
     ConsoleVprintf(kStdout, format, args);
     va_end(args);
-    ConsoleFlush(kStdout);
 }
 
 std::string RuleChars(int width) {
@@ -43,7 +48,7 @@ std::string RuleChars(int width) {
     return rule;
 }
 
-void ExitProgram(int status) {
+void ExitProgram(ExitStatus status) {
     ConsoleFlushAll();
     throw ProgramExit{status};
 }

@@ -4,11 +4,22 @@
 #include <cstdarg>
 #include <string>
 
-// Writes "<program>: (文献=<book title>) " and the formatted message to standard error, then
-// flushes it. The caller decides whether the program ends.
+// The viewer's exit statuses.
+enum ExitStatus {
+    kExitNormal = 0,          // a normal run, whether or not anything was found
+    kExitUnknownEntryId = 1,  // an index page holds an entry id that the searches do not know
+    kExitFailure = 2,         // every other stop
+};
+
+// The book title that error messages name from now on (empty until a book is selected).
+void SetErrorBookTitle(const std::string& title);
+
+// Writes "<program>: (文献=<book title>) " and the formatted message to standard error, after
+// everything written to standard output before it, and flushes it. The caller decides whether
+// the program ends.
 void ErrPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// With -v, writes the formatted text to standard output and flushes it; otherwise nothing.
+// With -v, writes the formatted text to standard output; otherwise nothing.
 void TracePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // `width` rule characters, the frame lines of the listings.
@@ -17,8 +28,8 @@ std::string RuleChars(int width);
 // Thrown by ExitProgram and caught by the program entry, which ends the process with `status`;
 // tests catch it to see a stop in-process.
 struct ProgramExit {
-    int status;
+    ExitStatus status;
 };
 
 // Every stop of the viewer: flushes both streams and ends the program with `status`.
-[[noreturn]] void ExitProgram(int status);
+[[noreturn]] void ExitProgram(ExitStatus status);

@@ -1,21 +1,5 @@
-// readnum: big-endian numbers of the disc's files and the command line's decimal numbers.
+// readnum: the command line's decimal numbers.
 #include "readnum.h"
-
-uint16_t BigEndianWord(const unsigned char* bytes) {
-    return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
-}
-
-uint32_t BigEndianLong(const unsigned char* bytes) {
-    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-}
-
-size_t ReadWord(FILE* file, uint16_t& place) {
-    unsigned char bytes[2] = {0, 0};
-    size_t read = fread(bytes, 1, sizeof bytes, file);
-    place = BigEndianWord(bytes);
-    return read;
-}
 
 int16_t DecimalToShort(const char* text) {
     while (*text == ' ' || *text == '\t') {

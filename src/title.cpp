@@ -14,6 +14,8 @@
 // conversions leave the codes as they are.
 #include "title.h"
 
+#include "bookformat.h"
+#include "extern.h"
 #include "gaiji.h"
 #include "honmon.h"
 #include "platform/console.h"
@@ -22,13 +24,11 @@
 
 namespace {
 
-bool IsGaijiByte(uint8_t byte) { return byte >= 0xA0 && byte <= 0xAF; }
-
 void WriteCharacter(uint8_t b1, uint8_t b2, bool halfWidth) {
-    JisToSjisChar(b1, b2);
+    JisToSjisChar(b1, b2, gSettings.qzgMode);
     if (halfWidth) {
         char half[4];
-        int length = ZenToHanChar(b1, b2, half);
+        int length = ZenToHanChar(b1, b2, half, gSettings.qzgMode);
         ConsoleWrite(kStdout, std::string_view(half, length));
     } else {
         ConsolePutc(kStdout, static_cast<char>(b1));
@@ -50,16 +50,14 @@ void EscapeUnit(uint8_t code, bool& halfWidth) {
 
 void RenderTitle(uint32_t block, uint16_t offset) {
     TracePrintf("ブロック%08lX オフセット%04X 本文\n", static_cast<unsigned long>(block), offset);
-    if (!SeekText(block, offset)) {
-        return;
-    }
+    TextCursor cursor = TextAt(block, offset);
     bool halfWidth = false;
     uint8_t lastEscape = 0;
     uint8_t b1, b2;
-    while (lastEscape != kLineEnd && ReadTextPair(b1, b2)) {
-        if (IsJisByte(b1) && IsJisByte(b2)) {
+    while (lastEscape != kLineEnd && ReadTextPair(cursor, b1, b2)) {
+        if (IsJisUnitByte(b1) && IsJisUnitByte(b2)) {
             WriteCharacter(b1, b2, halfWidth);
-        } else if (IsGaijiByte(b1)) {
+        } else if (IsGaijiFirstByte(b1)) {
             GaijiOut(b1, b2, halfWidth ? 0 : 1);
         } else if (b1 == kEscapeByte) {
             lastEscape = b2;

@@ -46,5 +46,5 @@ void Usage(const char* message) {
     for (const char* line : kOptionList) {
         ConsolePrintf(kStderr, "%s\n", line);
     }
-    ExitProgram(2);
+    ExitProgram(kExitFailure);
 }

@@ -18,8 +18,8 @@
 #include <array>
 #include <new>
 
-#include "extern.h"
 #include "print.h"
+#include "sjis.h"
 
 namespace {
 
@@ -119,16 +119,10 @@ constexpr std::array<uint8_t, kLastSymbol - kFirstSymbol + 1> MakeHalfWidthSymbo
 static_assert((sizeof kHalfWidthSymbolPairs - 1) % 3 == 0);
 constexpr auto kHalfWidthSymbols = MakeHalfWidthSymbols();
 
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool IsTrailByte(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-
-// The byte range that the viewer takes for one half of a JIS character, one wider at each end
-// than the codes themselves.
-bool IsJisByte(uint8_t b) { return b >= 0x20 && b <= 0x7F; }
-
 // True when a two-byte character starts at `i`: a lead byte followed by a trail byte.
 bool IsDoubleAt(const std::string& text, size_t i) {
-    return i + 1 < text.size() && IsLeadByte(text[i]) && IsTrailByte(text[i + 1]);
+    return i + 1 < text.size() && IsSjisLeadByte(static_cast<uint8_t>(text[i])) &&
+           IsSjisTrailByte(static_cast<uint8_t>(text[i + 1]));
 }
 
 uint16_t CodeAt(const std::string& text, size_t i) {
@@ -172,8 +166,8 @@ void UpperKey(std::string& text) {
     }
 }
 
-bool HanToZenChar(uint8_t byte, char out[2]) {
-    if (gSettings.qzgMode || byte < 0x20 || byte > 0xDF) {
+bool HanToZenChar(uint8_t byte, char out[2], bool qzgMode) {
+    if (qzgMode || byte < 0x20 || byte > 0xDF) {
         out[0] = kFullWidth[0];
         out[1] = kFullWidth[1];
         return false;
@@ -186,8 +180,8 @@ bool HanToZenChar(uint8_t byte, char out[2]) {
 // The text grows by one byte for every one-byte character that widens. It is first moved to the
 // end of the grown string and then converted from there to the front: the converted bytes never
 // catch up with the ones still to be read.
-size_t HanToZen(std::string& text) {
-    if (gSettings.qzgMode) {
+size_t HanToZen(std::string& text, bool qzgMode) {
+    if (qzgMode) {
         return text.size();
     }
     char wide[2];
@@ -196,7 +190,7 @@ size_t HanToZen(std::string& text) {
         if (IsDoubleAt(text, i)) {
             i += 2;
         } else {
-            growth += HanToZenChar(text[i], wide) ? 1 : 0;
+            growth += HanToZenChar(text[i], wide, false) ? 1 : 0;
             i += 1;
         }
     }
@@ -209,7 +203,7 @@ size_t HanToZen(std::string& text) {
         text.resize(length + growth);
     } catch (const std::bad_alloc&) {
         ErrPrintf("半角全角変換用ワークメモリーが確保できません．\n");
-        ExitProgram(2);
+        ExitProgram(kExitFailure);
     }
     std::copy_backward(text.begin(), text.begin() + length, text.end());
 
@@ -218,7 +212,7 @@ size_t HanToZen(std::string& text) {
         if (IsDoubleAt(text, i)) {
             text[out++] = text[i++];
             text[out++] = text[i++];
-        } else if (HanToZenChar(text[i++], wide)) {
+        } else if (HanToZenChar(text[i++], wide, false)) {
             text[out++] = wide[0];
             text[out++] = wide[1];
         } else {
@@ -228,8 +222,8 @@ size_t HanToZen(std::string& text) {
     return text.size();
 }
 
-void HiraToKata(std::string& text) {
-    if (gSettings.qzgMode) {
+void HiraToKata(std::string& text, bool qzgMode) {
+    if (qzgMode) {
         return;
     }
     for (size_t i = 0; i < text.size();) {
@@ -248,8 +242,8 @@ void HiraToKata(std::string& text) {
 
 // A lone byte at the end counts as a unit with a NUL second byte, which is neither kana nor a
 // Latin letter.
-int16_t KeyClass(const std::string& text) {
-    if (gSettings.qzgMode) {
+int16_t KeyClass(const std::string& text, bool qzgMode) {
+    if (qzgMode) {
         return kAlphabetClass;
     }
     bool kana = true;
@@ -265,8 +259,8 @@ int16_t KeyClass(const std::string& text) {
 }
 
 // Every unit is written at the place it was read from, so `source` may also be `destination`.
-void SeionKey(const std::string& source, std::string& destination) {
-    if (gSettings.qzgMode) {
+void SeionKey(const std::string& source, std::string& destination, bool qzgMode) {
+    if (qzgMode) {
         destination = source;
         return;
     }
@@ -295,8 +289,8 @@ void SeionKey(const std::string& source, std::string& destination) {
 
 // Each two-byte character has its bytes swapped first, so that reversing the whole text puts
 // them back in order.
-void ReverseKey(std::string& text) {
-    if (!gSettings.qzgMode) {
+void ReverseKey(std::string& text, bool qzgMode) {
+    if (!qzgMode) {
         for (size_t i = 0; i < text.size();) {
             if (IsDoubleAt(text, i)) {
                 std::swap(text[i], text[i + 1]);
@@ -330,8 +324,8 @@ uint32_t HexToLong(const char* text) {
 
 // The arithmetic is made on 16 bits and each result cut to 8, so that bytes outside 0x21-0x7E
 // give a fixed result as well.
-void JisToSjisChar(uint8_t& first, uint8_t& second) {
-    if (gSettings.qzgMode) {
+void JisToSjisChar(uint8_t& first, uint8_t& second, bool qzgMode) {
+    if (qzgMode) {
         return;
     }
     uint16_t j1 = first;
@@ -348,15 +342,16 @@ void JisToSjisChar(uint8_t& first, uint8_t& second) {
     second = static_cast<uint8_t>(low);
 }
 
-void JisToSjis(std::string& text) {
-    if (gSettings.qzgMode) {
+void JisToSjis(std::string& text, bool qzgMode) {
+    if (qzgMode) {
         return;
     }
     for (size_t i = 0; i < text.size();) {
-        if (i + 1 < text.size() && IsJisByte(text[i]) && IsJisByte(text[i + 1])) {
+        if (i + 1 < text.size() && IsJisUnitByte(static_cast<uint8_t>(text[i])) &&
+            IsJisUnitByte(static_cast<uint8_t>(text[i + 1]))) {
             uint8_t first = text[i];
             uint8_t second = text[i + 1];
-            JisToSjisChar(first, second);
+            JisToSjisChar(first, second, false);
             text[i] = static_cast<char>(first);
             text[i + 1] = static_cast<char>(second);
             i += 2;
@@ -366,9 +361,9 @@ void JisToSjis(std::string& text) {
     }
 }
 
-int ZenToHanChar(uint8_t first, uint8_t second, char out[]) {
+int ZenToHanChar(uint8_t first, uint8_t second, char out[], bool qzgMode) {
     out[0] = static_cast<char>(first);
-    if (gSettings.qzgMode) {
+    if (qzgMode) {
         out[1] = '\0';
         return 1;
     }

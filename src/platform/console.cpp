@@ -9,11 +9,15 @@
 //     (DisplayCodeToUnicode, in the build's display file);
 //   - any other byte or pair that does not convert becomes U+FFFD.
 // Nothing is dropped: every byte of the stream is accounted for by one output character.
+//
+// A write that fails (a full disk, a closed pipe when SIGPIPE is ignored) is remembered with its
+// error number, and nothing more is written to that stream; the program entry reports it.
 #include "platform/console.h"
 
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +27,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "sjis.h"
 
 namespace {
 
@@ -34,14 +39,12 @@ constexpr char kGetaMark[] = "〓";  // stands for a character that cannot be sh
 struct Stream {
     int fd;
     std::string pending;  // Shift-JIS bytes not yet converted and written
+    int writeError = 0;   // error number of the first write that failed
 };
 
 Stream gStreams[] = {{STDOUT_FILENO, {}}, {STDERR_FILENO, {}}};
 bool gUtf8 = false;             // the console's locale is UTF-8
 iconv_t gToUtf8 = (iconv_t)-1;  // code page 932 to UTF-8, opened with the console
-
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -64,7 +67,7 @@ void AppendUtf8(std::string& out, char32_t c) {
 // The character written for a code that code page 932 does not convert; returns the number of
 // bytes of the input it stands for.
 size_t AppendUnconverted(std::string& out, const unsigned char* p, size_t left) {
-    if (left >= 2 && IsLeadByte(p[0]) && IsTrailByte(p[1])) {
+    if (left >= 2 && IsSjisLeadByte(p[0]) && IsSjisTrailByte(p[1])) {
         uint16_t code = static_cast<uint16_t>(p[0] << 8 | p[1]);
         char32_t c = kReplacementCharacter;
         if (code == 0x86A2) {
@@ -107,14 +110,20 @@ std::string ToUtf8(std::string& sjis, bool whole) {
     return out;
 }
 
-// Failed writes are ignored, as they were on DOS.
-void WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t written = write(fd, data, size);
+// Writes everything, waiting where a stream that does not block is full for the moment.
+void WriteAll(Stream& s, const char* data, size_t size) {
+    while (size > 0 && s.writeError == 0) {
+        ssize_t written = write(s.fd, data, size);
         if (written < 0 && errno == EINTR) {
             continue;
         }
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready = {s.fd, POLLOUT, 0};
+            poll(&ready, 1, -1);
+            continue;
+        }
         if (written <= 0) {
+            s.writeError = written < 0 ? errno : EIO;
             return;
         }
         data += written;
@@ -127,12 +136,12 @@ void Drain(Stream& s, bool whole) {
         return;
     }
     if (!gUtf8) {
-        WriteAll(s.fd, s.pending.data(), s.pending.size());
+        WriteAll(s, s.pending.data(), s.pending.size());
         s.pending.clear();
         return;
     }
     std::string utf8 = ToUtf8(s.pending, whole);
-    WriteAll(s.fd, utf8.data(), utf8.size());
+    WriteAll(s, utf8.data(), utf8.size());
 }
 
 void DrainWhenFull(Stream& s) {
@@ -168,9 +177,12 @@ void ConsoleOpen() {
     setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     gUtf8 = codeset != nullptr && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
-    if (gUtf8) {
+    if (gUtf8 && gToUtf8 == (iconv_t)-1) {
         gToUtf8 = iconv_open("UTF-8", "CP932");
-        gUtf8 = gToUtf8 != (iconv_t)-1;
+    }
+    gUtf8 = gUtf8 && gToUtf8 != (iconv_t)-1;
+    for (Stream& s : gStreams) {
+        s.pending.reserve(kFlushThreshold);
     }
 }
 
@@ -217,8 +229,10 @@ void ConsolePrintf(ConsoleStream stream, const char* format, ...) {
 void ConsoleWriteAsStored(ConsoleStream stream, std::string_view text) {
     Stream& s = gStreams[stream];
     Drain(s, true);
-    WriteAll(s.fd, text.data(), text.size());
+    WriteAll(s, text.data(), text.size());
 }
+
+int ConsoleWriteError(ConsoleStream stream) { return gStreams[stream].writeError; }
 
 void ConsoleFlush(ConsoleStream stream) { Drain(gStreams[stream], true); }
 

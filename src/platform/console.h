@@ -6,6 +6,7 @@
 // mapping lacks are settled in console.cpp. All writes to the two streams pass through here.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,6 +32,10 @@ void ConsoleWriteAsStored(ConsoleStream stream, std::string_view text);
 // an unknown character rather than held back.
 void ConsoleFlush(ConsoleStream stream);
 void ConsoleFlushAll();
+
+// The error number of the first write to `stream` that failed, or 0. After a failed write the
+// stream takes no more.
+int ConsoleWriteError(ConsoleStream stream);
 
 // Turns one keyword word, as typed on a UTF-8 console, into Shift-JIS. A word that is not valid
 // UTF-8 is left as typed. Returns false when a character has no Shift-JIS code: `word` then holds

@@ -1,12 +1,24 @@
-// discfile: case-blind lookup of disc file names on a file system that tells case apart.
+// discfile: case-blind lookup of disc file names on a file system that tells case apart, and
+// reads of disc files through a small cache of their blocks.
 #include "platform/discfile.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "bookformat.h"
 
 namespace {
+
+constexpr size_t kLineBlocks = 8;  // blocks read by one system call
+constexpr size_t kLineSize = kLineBlocks * kBlockSize;
+constexpr size_t kLineCount = 16;  // a place is cached in line (its index modulo this)
 
 // A name as DOS would compare it: without trailing blanks, version suffix or lone final dot,
 // in lower case.
@@ -33,29 +45,88 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
+using Directory = std::unique_ptr<DIR, int (*)(DIR*)>;
+
 // The entry of `directory` that stands for `component`, or the component itself.
 std::string FindEntry(const std::string& directory, std::string_view component) {
     std::string exact = directory + "/" + std::string(component);
     if (Exists(exact)) {
         return std::string(component);
     }
-    DIR* dir = opendir(directory.c_str());
+    Directory dir(opendir(directory.c_str()), closedir);
     if (dir == nullptr) {
         return std::string(component);
     }
     std::string wanted = Comparable(component);
-    std::string found(component);
-    while (const dirent* entry = readdir(dir)) {
+    while (const dirent* entry = readdir(dir.get())) {
         if (Comparable(entry->d_name) == wanted) {
-            found = entry->d_name;
-            break;
+            return entry->d_name;
         }
     }
-    closedir(dir);
-    return found;
+    return std::string(component);
+}
+
+// Reads up to `count` bytes at `position`; returns how many were read before the end of the
+// file or an error.
+size_t ReadFully(int fd, unsigned char* buffer, size_t count, uint64_t position) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = pread(fd, buffer + done, count - done, static_cast<off_t>(position + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return done;
 }
 
 }  // namespace
+
+std::unique_ptr<DiscFile> DiscFile::Open(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    return std::unique_ptr<DiscFile>(new DiscFile(fd));
+}
+
+DiscFile::DiscFile(int fd) : fd_(fd), lines_(kLineCount), bytes_(kLineCount * kLineSize) {}
+
+DiscFile::~DiscFile() { close(fd_); }
+
+const DiscFile::Line& DiscFile::Fetch(uint64_t index, const unsigned char*& bytes) {
+    size_t slot = index % kLineCount;
+    bytes = bytes_.data() + slot * kLineSize;
+    Line& line = lines_[slot];
+    if (line.index != index) {
+        // Past the largest offset the system can address, the file holds nothing.
+        bool addressable = index <= static_cast<uint64_t>(INT64_MAX) / kLineSize - 1;
+        line.length = addressable ? ReadFully(fd_, bytes_.data() + slot * kLineSize, kLineSize, index * kLineSize) : 0;
+        line.index = index;
+    }
+    return line;
+}
+
+size_t DiscFile::ReadAt(uint64_t position, void* buffer, size_t count) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        uint64_t at = position + done;
+        const unsigned char* bytes;
+        const Line& line = Fetch(at / kLineSize, bytes);
+        size_t from = static_cast<size_t>(at % kLineSize);
+        if (from >= line.length) {
+            break;
+        }
+        size_t n = std::min(count - done, line.length - from);
+        memcpy(out + done, bytes + from, n);
+        done += n;
+    }
+    return done;
+}
 
 std::string DiscPath(const std::string& drivePath, std::string_view name) {
     std::string path = drivePath;
@@ -71,6 +142,6 @@ std::string DiscPath(const std::string& drivePath, std::string_view name) {
     return path;
 }
 
-FILE* OpenDiscFile(const std::string& drivePath, std::string_view name) {
-    return fopen(DiscPath(drivePath, name).c_str(), "rb");
+std::unique_ptr<DiscFile> OpenDiscFile(const std::string& drivePath, std::string_view name) {
+    return DiscFile::Open(DiscPath(drivePath, name));
 }

@@ -1,18 +1,51 @@
-// discfile: opens the files of a disc by the names the viewer forms, standing in for DOS file
-// names, which ignored case.
+// discfile: the files of a disc, found by the names the viewer forms and read at positions,
+// standing in for DOS file names (which ignored case) and the DOS file calls.
 //
 // Below the drive path (used as given) each component of a name is looked up in its directory
 // ignoring ASCII case, trailing blanks, and an ISO 9660 version suffix (";1") or a lone trailing
 // "."; an entry spelled exactly as asked wins. Components are separated by "\" or "/".
+//
+// An open file is read by 2048-byte blocks, a few at a time, into a small cache, so that reading
+// again near a place read before costs no system call.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class DiscFile {
+public:
+    // Opens `path` read-only; null, with errno set, when it cannot be opened.
+    static std::unique_ptr<DiscFile> Open(const std::string& path);
+    ~DiscFile();
+    DiscFile(const DiscFile&) = delete;
+    DiscFile& operator=(const DiscFile&) = delete;
+
+    // Copies up to `count` bytes from byte `position` into `buffer` and returns how many the file
+    // holds there: fewer at its end, none beyond it. A part that cannot be read counts as the end.
+    size_t ReadAt(uint64_t position, void* buffer, size_t count);
+
+private:
+    // A run of consecutive blocks as the file holds them.
+    struct Line {
+        uint64_t index = UINT64_MAX;  // the run's place in the file, in runs; UINT64_MAX: empty
+        size_t length = 0;            // bytes the file holds there
+    };
+
+    explicit DiscFile(int fd);
+    const Line& Fetch(uint64_t index, const unsigned char*& bytes);
+
+    int fd_;
+    std::vector<Line> lines_;
+    std::vector<unsigned char> bytes_;  // the lines' bytes, one after the other
+};
 
 // The path of the file `name` below `drivePath`, as found on the disc; when a component is not
 // found, the path as formed, so that opening it fails with the system's error.
 std::string DiscPath(const std::string& drivePath, std::string_view name);
 
-// Opens a disc file read-only in binary mode; nullptr with errno set when it cannot be opened.
-FILE* OpenDiscFile(const std::string& drivePath, std::string_view name);
+// Opens a disc file; null, with errno set, when it cannot be opened.
+std::unique_ptr<DiscFile> OpenDiscFile(const std::string& drivePath, std::string_view name);

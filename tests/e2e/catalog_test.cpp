@@ -19,9 +19,9 @@ mkbook::Disc ThreeBooks(Layout layout) {
     mkbook::Disc disc;
     disc.layout = layout;
     disc.books = {
-        EmptyBook(1, Utf8(u8"国語辞典"), "KOKUGO"),
-        EmptyBook(2, Utf8(u8"英和辞典"), "EIWA"),
-        EmptyBook(3, Utf8(u8"百科事典"), "HYAKKA"),
+        EmptyBook(1, U8(u8"国語辞典"), "KOKUGO"),
+        EmptyBook(2, U8(u8"英和辞典"), "EIWA"),
+        EmptyBook(3, U8(u8"百科事典"), "HYAKKA"),
     };
     return disc;
 }
@@ -74,7 +74,7 @@ TEST_P(CatalogLayoutTest, BookIsChosenByNumberOrDirectoryPrefix) {
 TEST_P(CatalogLayoutTest, OneBookDiscIsUsedWhateverTheRequest) {
     mkbook::Disc disc;
     disc.layout = GetParam();
-    disc.books = {EmptyBook(7, Utf8(u8"国語辞典"), "KOKUGO")};
+    disc.books = {EmptyBook(7, U8(u8"国語辞典"), "KOKUGO")};
     DiscDir dir(disc);
     EXPECT_EQ(ChosenTitle(dir, "NOTHING"), "国語辞典");
     RunResult withoutRequest = RunQz(kDosV, {"-d", dir.path(), "-rc"});
@@ -89,7 +89,7 @@ TEST_P(CatalogLayoutTest, OneBookDiscIsUsedWhateverTheRequest) {
 
 TEST_P(CatalogLayoutTest, UnknownRequestIsTriedAsDirectoryName) {
     mkbook::Disc disc = ThreeBooks(GetParam());
-    mkbook::DiscBook extra = EmptyBook(9, Utf8(u8"付録"), "FUROKU");
+    mkbook::DiscBook extra = EmptyBook(9, U8(u8"付録"), "FUROKU");
     disc.books.push_back(extra);
     disc.books.back().directory = "NOTLISTED";  // the catalog names another directory
     disc.books.back().directoryOnDisc = "EXTRA";
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CatalogLayoutTest, testing::Values(Layout::kCa
 
 TEST(CatalogTest, NumbersOfTheFirstLayoutAreTheEntriesOwn) {
     mkbook::Disc disc;
-    disc.books = {EmptyBook(5, Utf8(u8"五"), "GO"), EmptyBook(2, Utf8(u8"二"), "NI"), EmptyBook(0, Utf8(u8"零"), "ZERO")};
+    disc.books = {EmptyBook(5, U8(u8"五"), "GO"), EmptyBook(2, U8(u8"二"), "NI"), EmptyBook(0, U8(u8"零"), "ZERO")};
     DiscDir dir(disc);
     EXPECT_EQ(ChosenTitle(dir, "2"), "二");
     EXPECT_EQ(ChosenTitle(dir, "5"), "五");
@@ -122,7 +122,7 @@ TEST(CatalogTest, NumbersOfTheFirstLayoutAreTheEntriesOwn) {
 TEST(CatalogTest, BookNumberRequestMatchesAnEarlierDirectoryNameFirst) {
     mkbook::Disc disc;
     disc.layout = Layout::kCatalogs;
-    disc.books = {EmptyBook(0, Utf8(u8"一"), "2BOOK"), EmptyBook(0, Utf8(u8"二"), "B"), EmptyBook(0, Utf8(u8"三"), "C")};
+    disc.books = {EmptyBook(0, U8(u8"一"), "2BOOK"), EmptyBook(0, U8(u8"二"), "B"), EmptyBook(0, U8(u8"三"), "C")};
     DiscDir dir(disc);
     // the request "2" begins the name of the first entry, before the second place is reached
     EXPECT_EQ(ChosenTitle(dir, "2"), "一");
@@ -132,7 +132,7 @@ TEST(CatalogTest, BookNumberRequestMatchesAnEarlierDirectoryNameFirst) {
 TEST(CatalogTest, ListingStopsAtTheFirstMatch) {
     // "CatalogList" is 0 as a number: in the first layout it matches an entry numbered 0
     mkbook::Disc disc;
-    disc.books = {EmptyBook(1, Utf8(u8"一"), "ICHI"), EmptyBook(0, Utf8(u8"零"), "REI"), EmptyBook(2, Utf8(u8"二"), "NI")};
+    disc.books = {EmptyBook(1, U8(u8"一"), "ICHI"), EmptyBook(0, U8(u8"零"), "REI"), EmptyBook(2, U8(u8"二"), "NI")};
     DiscDir dir(disc);
     RunResult result = RunQz(kDosV, {"-d", dir.path(), "-bc"});
     EXPECT_EQ(result.status, 2);
@@ -158,7 +158,7 @@ TEST(CatalogTest, DiscFileNamesAreFoundWhateverTheirSpelling) {
         mkbook::Disc disc;
         disc.layout = c.layout;
         disc.names = c.names;
-        disc.books = {EmptyBook(1, Utf8(u8"国語辞典"), c.catalogDirectory), EmptyBook(2, Utf8(u8"他"), "OTHER")};
+        disc.books = {EmptyBook(1, U8(u8"国語辞典"), c.catalogDirectory), EmptyBook(2, U8(u8"他"), "OTHER")};
         disc.books[0].directoryOnDisc = c.directoryOnDisc;
         DiscDir dir(disc);
         EXPECT_EQ(ChosenTitle(dir, "kokugo"), "国語辞典") << c.what;
@@ -168,10 +168,10 @@ TEST(CatalogTest, DiscFileNamesAreFoundWhateverTheirSpelling) {
 TEST(CatalogTest, CatalogWinsOverCatalogs) {
     TempDir root;
     mkbook::Disc first;
-    first.books = {EmptyBook(1, Utf8(u8"第一"), "FIRST")};
+    first.books = {EmptyBook(1, U8(u8"第一"), "FIRST")};
     mkbook::Disc second;
     second.layout = Layout::kCatalogs;
-    second.books = {EmptyBook(1, Utf8(u8"第二"), "SECOND")};
+    second.books = {EmptyBook(1, U8(u8"第二"), "SECOND")};
     mkbook::WriteDisc(second, root.path());
     mkbook::WriteDisc(first, root.path());
     RunResult result = RunQz(kDosV, {"-d", root.path().string(), "-rc"});
@@ -196,7 +196,7 @@ TEST(CatalogTest, DamagedOrMissingCatalogs) {
 
     // A catalog that claims one book but ends inside its entry holds no book.
     mkbook::Disc cut;
-    cut.books = {EmptyBook(1, Utf8(u8"国語"), "KOKUGO")};
+    cut.books = {EmptyBook(1, U8(u8"国語"), "KOKUGO")};
     cut.catalogSize = 16 + 39;
     DiscDir cutDir(cut);
     RunResult cutResult = RunQz(kDosV, {"-d", cutDir.path(), "-b", "kokugo", "-rc"});

@@ -13,7 +13,7 @@ class CommandLineTest : public testing::Test {
 protected:
     mkbook::Disc OneBookDisc() {
         mkbook::Disc disc;
-        disc.books = {EmptyBook(1, Utf8(u8"小辞典"), "JITEN")};
+        disc.books = {EmptyBook(1, U8(u8"小辞典"), "JITEN")};
         return disc;
     }
     DiscDir disc_{OneBookDisc()};
@@ -157,7 +157,7 @@ TEST_F(CommandLineTest, DriveComesFromQzdriveUnlessGiven) {
 TEST(ProgramNameTest, QzgNameStartsQzgMode) {
     TempDir dir;
     mkbook::Disc disc;
-    disc.books = {EmptyBook(1, Utf8(u8"本"), "HON")};
+    disc.books = {EmptyBook(1, U8(u8"本"), "HON")};
     DiscDir discDir(disc);
     struct Case {
         std::string name;

@@ -25,7 +25,7 @@ std::string Format(const char* format, unsigned long a, unsigned long b = 0) {
 mkbook::Book Words(std::initializer_list<const char8_t*> words) {
     mkbook::Book book;
     for (const char8_t* word : words) {
-        mkbook::AddEntry(book, Utf8(word), {}, {});
+        mkbook::AddEntry(book, U8(word), {}, {});
     }
     return book;
 }
@@ -33,7 +33,7 @@ mkbook::Book Words(std::initializer_list<const char8_t*> words) {
 IndexItem Item(ItemKind kind, const char8_t* key, const mkbook::EntryRecord& entry, bool newPage = false) {
     IndexItem item;
     item.kind = kind;
-    item.key = Utf8(key);
+    item.key = U8(key);
     item.text = entry.text;
     item.heading = entry.heading;
     item.newPage = newPage;
@@ -49,7 +49,7 @@ IndexItem Member(const char8_t* key, const mkbook::EntryRecord& entry) { return 
 IndexItem Header(const char8_t* key, uint16_t members) {
     IndexItem item;
     item.kind = ItemKind::kHeader;
-    item.key = Utf8(key);
+    item.key = U8(key);
     item.memberCount = members;
     return item;
 }
@@ -173,8 +173,8 @@ TEST(TraceTest, DescentAndScanAreTraced) {
 
 TEST(ListingTest, SearchKindsAndBlockEntries) {
     mkbook::Book book = Words({u8"か【蚊】"});
-    book.entries[0].keys.kana = {Utf8(u8"か")};
-    book.entries[0].keys.notation = {Utf8(u8"蚊")};
+    book.entries[0].keys.kana = {U8(u8"か")};
+    book.entries[0].keys.notation = {U8(u8"蚊")};
     for (uint8_t type : {0x90, 0x71}) {
         mkbook::BookIndex index;
         index.type = type;
@@ -268,11 +268,11 @@ TEST(DamageTest, TextWithoutAnEndStopsAtTheEndOfTheFile) {
     // the entry's text and heading are put behind the end of the book file, without end marks
     mkbook::Book book = Words({u8"か"});
     IndexItem item = Plain(u8"アイ", book.entries[0]);
-    uint32_t tail = static_cast<uint32_t>(WithIndex(book, false, {item}).bytes.size() / mkbook::kBlockSize) + 1;
+    uint32_t tail = static_cast<uint32_t>(WithIndex(book, false, {item}).bytes.size() / kBlockSize) + 1;
     item.text = mkbook::Place::At({tail, 0});
     item.heading = mkbook::Place::At({tail, 2});
     mkbook::BookImage image = WithIndex(book, false, {item});
-    ASSERT_EQ(image.bytes.size(), (tail - 1) * size_t{mkbook::kBlockSize});
+    ASSERT_EQ(image.bytes.size(), (tail - 1) * size_t{kBlockSize});
     image.bytes += "\x1F\x02\x24\x22\x24\x24";  // entry start, あい
 
     EXPECT_EQ(Search(image, {"-e", "9", "あい"}).out, kSource + "あい\n");

@@ -43,14 +43,14 @@ mkbook::Book Glossary(bool grouped, size_t fill, const std::vector<uint8_t>& ind
     mkbook::Book book;
     for (const GlossaryEntry& e : kGlossary) {
         mkbook::EntryKeys keys;
-        keys.kana.push_back(Utf8(e.kana));
+        keys.kana.push_back(U8(e.kana));
         if (*e.notation) {
-            keys.notation.push_back(Utf8(e.notation));
+            keys.notation.push_back(U8(e.notation));
         }
         if (*e.alphabet) {
-            keys.alphabet.push_back(Utf8(e.alphabet));
+            keys.alphabet.push_back(U8(e.alphabet));
         }
-        mkbook::AddEntry(book, Utf8(e.head), {Utf8(e.line)}, keys);
+        mkbook::AddEntry(book, U8(e.head), {U8(e.line)}, keys);
     }
     for (uint8_t type : indexes) {
         mkbook::BookIndex index;
@@ -74,6 +74,13 @@ struct SearchShape {
     bool grouped;
     size_t fill;  // bytes of entries per index page: 60 gives several pages and levels
 };
+
+std::string ShapeName(const SearchShape& shape) {
+    return std::string(shape.layout == Layout::kCatalog ? "Catalog" : "Catalogs") +
+           (shape.grouped ? "Grouped" : "Plain") + std::to_string(shape.fill);
+}
+
+void PrintTo(const SearchShape& shape, std::ostream* os) { *os << ShapeName(shape); }
 
 class SearchTest : public testing::TestWithParam<SearchShape> {
 protected:
@@ -161,15 +168,12 @@ TEST_P(SearchTest, LatexFramesTheResults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SearchTest,
-                         testing::Values(SearchShape{Layout::kCatalog, false, mkbook::kPageBody},
-                                         SearchShape{Layout::kCatalogs, true, mkbook::kPageBody},
+                         testing::Values(SearchShape{Layout::kCatalog, false, kPageBodySize},
+                                         SearchShape{Layout::kCatalogs, true, kPageBodySize},
                                          SearchShape{Layout::kCatalog, false, 60},
                                          SearchShape{Layout::kCatalogs, true, 60},
                                          SearchShape{Layout::kCatalog, true, 40}),
-                         [](const auto& info) {
-                             return std::string(info.param.layout == Layout::kCatalog ? "Catalog" : "Catalogs") +
-                                    (info.param.grouped ? "Grouped" : "Plain") + std::to_string(info.param.fill);
-                         });
+                         [](const auto& info) { return ShapeName(info.param); });
 
 TEST(SearchIndexTest, SmallFillGivesSeveralPagesAndLevels) {
     mkbook::BookImage image = mkbook::BuildBook(Glossary(true, 40));
@@ -195,7 +199,7 @@ TEST(SearchIndexTest, KeyClassFallsBackToAnotherIndex) {
         {{0x90}, "*がく", ""},
     };
     for (const Case& c : cases) {
-        DiscDir disc(OneBookDisc(mkbook::BuildBook(Glossary(false, mkbook::kPageBody, c.indexes)).bytes));
+        DiscDir disc(OneBookDisc(mkbook::BuildBook(Glossary(false, kPageBodySize, c.indexes)).bytes));
         RunResult result = RunQz(kDosV, {"-d", disc.path(), "-v", "-t", c.keyword});
         std::string choice = "■検索インデックスの選択\n";
         size_t at = result.out.find(choice);
@@ -211,7 +215,7 @@ TEST(SearchIndexTest, KeyClassFallsBackToAnotherIndex) {
         }
     }
     // the kana keyword found in the notation index is compared there as typed
-    DiscDir notationOnly(OneBookDisc(mkbook::BuildBook(Glossary(false, mkbook::kPageBody, {0x91})).bytes));
+    DiscDir notationOnly(OneBookDisc(mkbook::BuildBook(Glossary(false, kPageBodySize, {0x91})).bytes));
     EXPECT_EQ(RunQz(kDosV, {"-d", notationOnly.path(), "-t", "学校"}).out, kSource + "がっこう【学校】\n");
 }
 
@@ -221,7 +225,7 @@ TEST(SearchIndexTest, AllBooksRunSearchesEveryBookNotSkipped) {
     for (int n = 1; n <= 3; ++n) {
         mkbook::DiscBook book;
         book.number = n;
-        book.title = Utf8(n == 1 ? u8"一の巻" : n == 2 ? u8"二の巻" : u8"三の巻");
+        book.title = U8(n == 1 ? u8"一の巻" : n == 2 ? u8"二の巻" : u8"三の巻");
         book.directory = "BOOK" + std::to_string(n);
         book.bookFile = bookFile;
         disc.books.push_back(book);

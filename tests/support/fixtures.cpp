@@ -5,8 +5,6 @@
 
 namespace qztest {
 
-std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
-
 std::string UsageText(const Build& build, const std::string& error) {
     std::string banner = std::string("QZ.EXE Ver.3.11 (for ") + build.name + ")";
     banner.resize(32, ' ');
@@ -53,7 +51,7 @@ mkbook::DiscBook EmptyBook(int number, const std::string& title, const std::stri
 mkbook::Disc OneBookDisc(const std::string& bookFile, mkbook::Layout layout) {
     mkbook::Disc disc;
     disc.layout = layout;
-    disc.books = {EmptyBook(1, Utf8(u8"小辞典"), "JITEN")};
+    disc.books = {EmptyBook(1, U8(u8"小辞典"), "JITEN")};
     disc.books[0].bookFile = bookFile;
     return disc;
 }

@@ -9,6 +9,7 @@
 
 #include "disc.h"
 #include "run.h"
+#include "text.h"
 
 namespace qztest {
 
@@ -25,8 +26,19 @@ inline constexpr Build kBuilds[] = {kDosV, kPc98};
 // Names a build in test parameters.
 inline void PrintTo(const Build& build, std::ostream* os) { *os << build.program; }
 
-// The bytes of a UTF-8 literal, for what a UTF-8 console shows.
-std::string Utf8(std::u8string_view text);
+}  // namespace qztest
+
+namespace mkbook {
+
+// Names a catalog layout in test parameters.
+inline void PrintTo(Layout layout, std::ostream* os) { *os << (layout == Layout::kCatalog ? "catalog" : "catalogs"); }
+
+}  // namespace mkbook
+
+namespace qztest {
+
+// The bytes of a UTF-8 literal: the book writer's texts, and what a UTF-8 console shows.
+using mkbook::U8;
 
 // What the viewer writes on standard error for a command-line error (`error` empty: none), in
 // Shift-JIS, for the program started under its own name.

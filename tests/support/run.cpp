@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 namespace qztest {
@@ -20,47 +22,74 @@ void Pipe(int fds[2]) {
     }
 }
 
-// Reads both streams until the program has closed them.
-void Collect(int outFd, int errFd, RunResult& result) {
-    pollfd polls[] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-    std::string* sinks[] = {&result.out, &result.err};
-    int open = 2;
+double Seconds() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+// Reads the streams until the program has closed them; false when the time ran out first.
+bool Collect(std::vector<std::pair<int, std::string*>> streams) {
+    double deadline = Seconds() + kRunTimeoutSeconds;
+    std::vector<pollfd> polls;
+    for (const auto& [fd, sink] : streams) {
+        polls.push_back({fd, POLLIN, 0});
+    }
+    size_t open = polls.size();
     while (open > 0) {
-        if (poll(polls, 2, -1) < 0) {
+        int left = static_cast<int>((deadline - Seconds()) * 1000);
+        if (left <= 0) {
+            return false;
+        }
+        if (poll(polls.data(), polls.size(), left) < 0) {
             continue;
         }
-        for (int i = 0; i < 2; ++i) {
+        for (size_t i = 0; i < polls.size(); ++i) {
             if (polls[i].fd < 0 || polls[i].revents == 0) {
                 continue;
             }
             char buffer[65536];
             ssize_t n = read(polls[i].fd, buffer, sizeof buffer);
             if (n > 0) {
-                sinks[i]->append(buffer, n);
+                streams[i].second->append(buffer, n);
                 continue;
             }
-            close(polls[i].fd);
             polls[i].fd = -1;
             --open;
         }
     }
+    return true;
 }
+
+struct FileActions {
+    posix_spawn_file_actions_t actions;
+    FileActions() { posix_spawn_file_actions_init(&actions); }
+    ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
+};
 
 }  // namespace
 
 RunResult RunProgramAs(const std::string& program, const std::string& argv0,
-                const std::vector<std::string>& arguments, const RunOptions& options) {
+                       const std::vector<std::string>& arguments, const RunOptions& options) {
+    std::unique_ptr<TempDir> ownDirectory;
+    std::filesystem::path directory = options.directory;
+    if (directory.empty()) {
+        ownDirectory = std::make_unique<TempDir>();
+        directory = ownDirectory->path();
+    }
     int out[2], err[2];
     Pipe(out);
     Pipe(err);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    if (!options.directory.empty()) {
-        posix_spawn_file_actions_addchdir_np(&actions, options.directory.c_str());
+    FileActions files;
+    posix_spawn_file_actions_addopen(&files.actions, 0, "/dev/null", O_RDONLY, 0);
+    if (options.stdoutFile.empty()) {
+        posix_spawn_file_actions_adddup2(&files.actions, out[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&files.actions, 1, options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
     }
+    posix_spawn_file_actions_adddup2(&files.actions, err[1], 2);
+    posix_spawn_file_actions_addchdir_np(&files.actions, directory.c_str());
     std::vector<std::string> words = {argv0};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -75,17 +104,21 @@ RunResult RunProgramAs(const std::string& program, const std::string& argv0,
     }
     envp.push_back(nullptr);
     pid_t pid;
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    int spawned = posix_spawn(&pid, program.c_str(), &files.actions, nullptr, argv.data(), envp.data());
     close(out[1]);
     close(err[1]);
     RunResult result;
+    if (spawned == 0) {
+        result.timedOut = !Collect({{out[0], &result.out}, {err[0], &result.err}});
+    }
+    close(out[0]);
+    close(err[0]);
     if (spawned != 0) {
-        close(out[0]);
-        close(err[0]);
         throw std::runtime_error("cannot start " + program);
     }
-    Collect(out[0], err[0], result);
+    if (result.timedOut) {
+        kill(pid, SIGKILL);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -93,21 +126,8 @@ RunResult RunProgramAs(const std::string& program, const std::string& argv0,
 }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-              const RunOptions& options) {
+                     const RunOptions& options) {
     return RunProgramAs(program, program, arguments, options);
-}
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qztest.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace qztest

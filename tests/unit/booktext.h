@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 
+#include "bookformat.h"
 #include "catalog.h"
 #include "extern.h"
 #include "jis.h"
+#include "tempdir.h"
 
 namespace booktext {
 
@@ -50,29 +51,22 @@ struct Mode {
     bool verbose = false;
 };
 
-// Each test gets a fresh book file and the settings and book file it found are put back.
+// Each test gets a fresh book file, and the settings it found are put back.
 class BookTextTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedSettings_ = gSettings;
-        savedFile_ = gBook.file;
-        gBook.file = nullptr;
-    }
+    void SetUp() override { savedSettings_ = gSettings; }
     void TearDown() override {
-        CloseFile();
-        gBook.file = savedFile_;
+        CloseBook();
         gSettings = savedSettings_;
     }
 
-    // A new book file holding `text` from byte (block - 1) * 2048 + offset, and nothing after it.
+    // A new book file holding `text` from byte (block - 1) * 2048 + offset, NUL bytes before it
+    // and nothing after it.
     void PlaceText(const std::string& text, uint32_t block = 1, uint16_t offset = 0) {
-        CloseFile();
-        gBook.file = tmpfile();
+        std::string bytes(BlockOffset(block) + offset, '\0');
+        qztest::WriteFileBytes(dir_ / "book", bytes + text);
+        gBook.file = DiscFile::Open(dir_ / "book");
         ASSERT_NE(gBook.file, nullptr);
-        long position = static_cast<long>(block - 1) * 2048 + offset;
-        ASSERT_EQ(fseek(gBook.file, position, SEEK_SET), 0);
-        ASSERT_EQ(fwrite(text.data(), 1, text.size(), gBook.file), text.size());
-        ASSERT_EQ(fflush(gBook.file), 0);
     }
 
     void Use(const Mode& mode) {
@@ -82,16 +76,10 @@ protected:
         gSettings.verboseSwitch = mode.verbose;
     }
 
-private:
-    void CloseFile() {
-        if (gBook.file != nullptr) {
-            fclose(gBook.file);
-            gBook.file = nullptr;
-        }
-    }
+    qztest::TempDir dir_;
 
+private:
     Settings savedSettings_;
-    FILE* savedFile_ = nullptr;
 };
 
 }  // namespace booktext

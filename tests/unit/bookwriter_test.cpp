@@ -19,6 +19,7 @@
 #include "keys.h"
 #include "markup.h"
 #include "source.h"
+#include "tempdir.h"
 #include "text.h"
 #include "xlatstr.h"
 
@@ -34,8 +35,7 @@ std::string Bytes(std::initializer_list<int> bytes) {
 }
 
 std::string Utf8OfJis(std::string jis) {
-    JapaneseForms forms;
-    JisToSjis(jis);
+    JisToSjis(jis, kWriterQzgMode);
     return Utf8FromSjis(jis);
 }
 
@@ -232,7 +232,7 @@ TEST(IndexPages, UpperPageOverTwoFinalPages) {
 }
 
 TEST(IndexPages, EmptyIndexIsOneEmptyFinalPage) {
-    IndexImage image = BuildIndex({}, false, kPageBody, 10);
+    IndexImage image = BuildIndex({}, false, kPageBodySize, 10);
     ASSERT_EQ(image.levels.size(), 1u);
     EXPECT_EQ(image.levels[0].firstBlock, 10u);
     EXPECT_EQ(image.bytes.substr(0, 4), Bytes({0xE0, 0x00, 0x00, 0x00}));
@@ -298,16 +298,6 @@ TEST(KanaIndex, BackwardKeysAreReversedAndGroupedByTheReversedPlainKanaForm) {
         {H, U8(u8"ンメタ"), 1},   {M, U8(u8"んめた"), 2},
     };
     EXPECT_EQ(ViewOf(keys, 0x70, true), expected);
-}
-
-TEST(KanaIndex, TheViewersQzgModeDoesNotChangeWhatIsWritten) {
-    std::vector<ItemView> expected = ViewOf({u8"らーめん", u8"ラアメン"}, 0x70, true);
-    gSettings.qzgMode = true;
-    std::vector<ItemView> inQzgMode = ViewOf({u8"らーめん", u8"ラアメン"}, 0x70, true);
-    std::string text = ParseMarkup(U8(u8"ab")).Bytes();
-    gSettings.qzgMode = false;
-    EXPECT_EQ(inQzgMode, expected);
-    EXPECT_EQ(text, Bytes({0x23, 0x61, 0x23, 0x62}));
 }
 
 TEST(KanaIndex, NotationAndAlphabetKeysSortByKatakanaFormAndAreStoredUpperCase) {
@@ -382,21 +372,16 @@ protected:
         }
     }
     void TearDown() override {
-        if (gBook.file != nullptr) {
-            std::fclose(gBook.file);
-            gBook.file = nullptr;
-        }
+        CloseBook();
         HitFree(gCurrentHits);
         HitFree(gPreviousHits);
     }
 
     void Build(std::vector<BookIndex> indexes) {
-        if (gBook.file != nullptr) {
-            std::fclose(gBook.file);
-        }
         book_.indexes = std::move(indexes);
         image_ = BuildBook(book_);
-        gBook.file = fmemopen(image_.bytes.data(), image_.bytes.size(), "rb");
+        qztest::WriteFileBytes(dir_ / "book", image_.bytes);
+        gBook.file = DiscFile::Open(dir_ / "book");
         ASSERT_NE(gBook.file, nullptr);
     }
 
@@ -413,14 +398,14 @@ protected:
             key.pop_back();
         }
         UpperKey(key);
-        HanToZen(key);
-        HiraToKata(key);
-        entry.lng = ::KeyClass(key);
-        SeionKey(key, entry.seion);
+        HanToZen(key, false);
+        HiraToKata(key, false);
+        entry.lng = ::KeyClass(key, false);
+        SeionKey(key, entry.seion, false);
         entry.key = key;
         if (entry.inc == kBackwardMatch) {
-            ReverseKey(entry.key);
-            ReverseKey(entry.seion);
+            ReverseKey(entry.key, false);
+            ReverseKey(entry.seion, false);
         }
         HitFree(gCurrentHits);
         IndexAgr(entry, image_.indexes[index].startBlock);
@@ -452,6 +437,7 @@ protected:
 
     Book book_;
     BookImage image_;
+    qztest::TempDir dir_;
 };
 
 TEST_F(ViewerSearch, EveryKeyIsFoundInMultiLevelIndexes) {
@@ -556,13 +542,11 @@ alphabet = dog
     EXPECT_EQ(two.book.indexes[0].type, 0x90);
     EXPECT_EQ(two.book.indexes[1].type, 0x92);
 
-    std::filesystem::path root = std::filesystem::temp_directory_path() / "bookwriter_test_disc";
-    std::filesystem::remove_all(root);
-    WriteDisc(compiled.disc, root);
-    EXPECT_TRUE(std::filesystem::exists(root / "catalogs;1"));
-    EXPECT_TRUE(std::filesystem::exists(root / "KIT" / "data" / "honmon;1"));
-    EXPECT_EQ(std::filesystem::file_size(root / "TWO" / "data" / "honmon;1"), two.image.bytes.size());
-    std::filesystem::remove_all(root);
+    qztest::TempDir root;
+    WriteDisc(compiled.disc, root.path());
+    EXPECT_TRUE(std::filesystem::exists(root.path() / "catalogs;1"));
+    EXPECT_TRUE(std::filesystem::exists(root.path() / "KIT" / "data" / "honmon;1"));
+    EXPECT_EQ(std::filesystem::file_size(root.path() / "TWO" / "data" / "honmon;1"), two.image.bytes.size());
 }
 
 TEST(Source, BadSourcesNameTheLineAndTheFault) {

@@ -3,22 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
 #include <string>
+
+#include "tempdir.h"
 
 namespace {
 
 std::string FirstCdrom(const std::string& table) {
-    char path[] = "/tmp/mountsXXXXXX";
-    int fd = mkstemp(path);
-    std::ofstream(path) << table;
-    std::string mountPoint = FirstCdromMountPoint(path);
-    close(fd);
-    remove(path);
-    return mountPoint;
+    qztest::TempDir dir;
+    qztest::WriteFileBytes(dir.path() / "mounts", table);
+    return FirstCdromMountPoint((dir / "mounts").c_str());
 }
 
 TEST(CdromTest, FirstIso9660OrUdfMountInTableOrder) {

@@ -3,10 +3,7 @@
 #include "honmon.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "booktext.h"
@@ -293,19 +290,9 @@ TEST_F(RenderBodyTest, PositionsWithoutTextGiveOnlyTheLineEnd) {
 }
 
 TEST_F(RenderBodyTest, UnreadableFileGivesOnlyTheLineEnd) {
-    char name[] = "/tmp/honmon_test_XXXXXX";
-    int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    FILE* writeOnly = fopen(name, "w");
-    ASSERT_NE(writeOnly, nullptr);
-    fputs("\x24\x22\x24\x24\x1F\x03", writeOnly);
-    fflush(writeOnly);
-    gBook.file = writeOnly;
+    gBook.file = DiscFile::Open(dir_.path());  // a directory opens, but cannot be read
+    ASSERT_NE(gBook.file, nullptr);
     EXPECT_EQ(CaptureStdout([] { RenderBody(1, 0); }), "\n");
-    gBook.file = nullptr;
-    fclose(writeOnly);
-    unlink(name);
 }
 
 TEST_F(RenderBodyTest, TextRunsOnAcrossBlocks) {

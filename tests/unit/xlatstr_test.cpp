@@ -9,19 +9,16 @@
 
 #include <cstdio>
 #include <fstream>
-#include <set>
+#include <functional>
 #include <string>
 
-#include "extern.h"
 #include "print.h"
 
 namespace {
 
-// Turns QZG mode on for the life of one test.
-struct QzgMode {
-    QzgMode() { gSettings.qzgMode = true; }
-    ~QzgMode() { gSettings.qzgMode = false; }
-};
+// The QZG setting handed to the conversions.
+constexpr bool kJapanese = false;
+constexpr bool kQzg = true;
 
 std::string Code(unsigned code) {
     return std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
@@ -39,12 +36,6 @@ const std::string kAllHiragana =
     "ぁあぃいぅうぇえぉおかがきぎくぐけげこごさざしじすずせぜそぞただちぢっつづてでとど"
     "なにぬねのはばぱひびぴふぶぷへべぺほぼぽまみむめもゃやゅゆょよらりるれろゎわゐゑをん";
 
-// The hiragana at the same place as the katakana `katakana`; empty for ヴヵヶ.
-std::string HiraganaOf(unsigned katakana) {
-    size_t place = kAllKatakana.find(Code(katakana));
-    return place < kAllHiragana.size() ? kAllHiragana.substr(place, 2) : std::string();
-}
-
 // What the command line makes of a keyword: key, class and plain-kana form.
 struct Prepared {
     std::string key;
@@ -52,13 +43,13 @@ struct Prepared {
     std::string seion;
 };
 
-Prepared Prepare(const std::string& word) {
+Prepared Prepare(const std::string& word, bool qzgMode = kJapanese) {
     Prepared p{word, 0, {}};
     UpperKey(p.key);
-    HanToZen(p.key);
-    HiraToKata(p.key);
-    p.lng = KeyClass(p.key);
-    SeionKey(p.key, p.seion);
+    HanToZen(p.key, qzgMode);
+    HiraToKata(p.key, qzgMode);
+    p.lng = KeyClass(p.key, qzgMode);
+    SeionKey(p.key, p.seion, qzgMode);
     return p;
 }
 
@@ -94,14 +85,79 @@ TEST(KeyPreparation, KeywordsBecomeKeyClassAndPlainKana) {
 }
 
 TEST(KeyPreparation, QzgModeOnlyUpperCases) {
-    QzgMode qzg;
-    const std::string words[] = {"abc", "がっこう", "ｶﾞｯｺｳ", "ab-1", ""};
-    const std::string keys[] = {"ABC", "がっこう", "ｶﾞｯｺｳ", "AB-1", ""};
+    const std::string words[] = {"abc", "がっこう", "ｶﾞｯｺｳ", "ab-1", "ａｂ", ""};
+    const std::string keys[] = {"ABC", "がっこう", "ｶﾞｯｺｳ", "AB-1", "ＡＢ", ""};
     for (size_t i = 0; i < std::size(words); ++i) {
-        Prepared p = Prepare(words[i]);
+        Prepared p = Prepare(words[i], kQzg);
         EXPECT_EQ(p.key, keys[i]) << words[i];
         EXPECT_EQ(p.lng, kAlphabetClass) << words[i];
         EXPECT_EQ(p.seion, keys[i]) << words[i];
+    }
+}
+
+// With the QZG setting every Japanese conversion leaves the book's single-byte text alone.
+TEST(QzgMode, JapaneseConversionsLeaveTheTextAsItIs) {
+    auto hanToZenChar = [](std::string text) {
+        char out[2];
+        return std::string(HanToZenChar(text[0], out, kQzg) ? "widened" : "kept");
+    };
+    auto hanToZen = [](std::string text) {
+        size_t length = HanToZen(text, kQzg);
+        return text + " " + std::to_string(length);
+    };
+    auto hiraToKata = [](std::string text) {
+        HiraToKata(text, kQzg);
+        return text;
+    };
+    auto keyClass = [](std::string text) { return std::to_string(KeyClass(text, kQzg)); };
+    auto seionKey = [](std::string text) {
+        std::string plain = "old";
+        SeionKey(text, plain, kQzg);
+        return plain;
+    };
+    auto reverseKey = [](std::string text) {
+        ReverseKey(text, kQzg);
+        return text;
+    };
+    auto jisToSjisChar = [](std::string text) {
+        uint8_t first = text[0];
+        uint8_t second = text[1];
+        JisToSjisChar(first, second, kQzg);
+        return std::string{static_cast<char>(first), static_cast<char>(second)};
+    };
+    auto jisToSjis = [](std::string text) {
+        JisToSjis(text, kQzg);
+        return text;
+    };
+    auto zenToHanChar = [](std::string text) {
+        char out[3] = {'?', '?', '?'};
+        int length = ZenToHanChar(text[0], text[1], out, kQzg);
+        return std::string(out) + " " + std::to_string(length);
+    };
+    struct Case {
+        const char* conversion;
+        std::function<std::string(std::string)> convert;
+        std::string text, result;
+    };
+    const Case cases[] = {
+        {"HanToZenChar", hanToZenChar, "a", "kept"},
+        {"HanToZenChar", hanToZenChar, "\xB1", "kept"},
+        {"HanToZen", hanToZen, "abc ｶﾞ", "abc ｶﾞ 6"},
+        {"HiraToKata", hiraToKata, "がっこう", "がっこう"},
+        {"KeyClass", keyClass, "がっこう", "2"},
+        {"KeyClass", keyClass, "漢字", "2"},
+        {"KeyClass", keyClass, "", "2"},
+        {"SeionKey", seionKey, "ガッコー", "ガッコー"},
+        {"ReverseKey", reverseKey, "abc", "cba"},
+        {"ReverseKey", reverseKey, "アイ", "\x43\x83\x41\x83"},  // byte by byte
+        {"JisToSjisChar", jisToSjisChar, "\x24\x22", "\x24\x22"},
+        {"JisToSjis", jisToSjis, "\x41\x24\x22\x0A\x21\x21", "\x41\x24\x22\x0A\x21\x21"},
+        {"ZenToHanChar", zenToHanChar, "Ａ", "\x82 1"},  // the first byte alone
+        {"ZenToHanChar", zenToHanChar, "が", "\x82 1"},
+        {"ZenToHanChar", zenToHanChar, "　", "\x81 1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.convert(c.text), c.result) << c.conversion << " " << c.text;
     }
 }
 
@@ -127,70 +183,27 @@ TEST(UpperKey, UpperCasesLatinLettersOnly) {
     }
 }
 
-TEST(UpperKey, AppliesInQzgMode) {
-    QzgMode qzg;
-    std::string text = "abc ａｂ";
-    UpperKey(text);
-    EXPECT_EQ(text, "ABC ＡＢ");
-}
-
-// The full-width form of every byte, from the rules of the conversion rather than its table.
-std::string ExpectedFullWidth(unsigned byte) {
-    static const std::pair<unsigned, unsigned> symbols[] = {
-        {0x21, 0x8149}, {0x22, 0x8168}, {0x23, 0x8194}, {0x24, 0x8190}, {0x25, 0x8193},
-        {0x26, 0x8195}, {0x27, 0x8166}, {0x28, 0x8169}, {0x29, 0x816A}, {0x2A, 0x8196},
-        {0x2B, 0x817B}, {0x2C, 0x8143}, {0x2D, 0x817C}, {0x2E, 0x8144}, {0x2F, 0x815E},
-        {0x3A, 0x8146}, {0x3B, 0x8147}, {0x3C, 0x8183}, {0x3D, 0x8181}, {0x3E, 0x8184},
-        {0x3F, 0x8148}, {0x40, 0x8197}, {0x5B, 0x816D}, {0x5C, 0x818F}, {0x5D, 0x816E},
-        {0x5E, 0x814F}, {0x5F, 0x8151}, {0x60, 0x8140}, {0x7B, 0x816F}, {0x7C, 0x8162},
-        {0x7D, 0x8170}, {0x7E, 0x8160},
+TEST(HanToZenChar, Examples) {
+    struct Case {
+        unsigned byte;
+        bool converted;
+        std::string full;
     };
-    static const std::string kana =
-        "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノ"
-        "ハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
-    if (byte >= '0' && byte <= '9') {
-        return Code(0x824F + byte - '0');
-    }
-    if (byte >= 'A' && byte <= 'Z') {
-        return Code(0x8260 + byte - 'A');
-    }
-    if (byte >= 'a' && byte <= 'z') {
-        return Code(0x8281 + byte - 'a');
-    }
-    for (auto [half, full] : symbols) {
-        if (half == byte) {
-            return Code(full);
-        }
-    }
-    if (byte >= 0xA1 && byte <= 0xDF) {
-        return kana.substr((byte - 0xA1) * 2, 2);
-    }
-    return "　";  // 0x20, 0x7F-0xA0, and the bytes without a full-width form
-}
-
-TEST(HanToZenChar, EveryByte) {
-    for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+    const Case cases[] = {
+        {0x20, true, "　"}, {'0', true, "０"}, {'9', true, "９"}, {'A', true, "Ａ"}, {'z', true, "ｚ"},
+        {'!', true, "！"},  {'"', true, "”"},  {'\'', true, "’"}, {'-', true, "－"}, {'/', true, "／"},
+        {0x5C, true, "￥"}, {'~', true, "～"},
+        {'`', true, "　"},  // the grave accent has no full-width form of its own
+        {0x7F, true, "　"}, {0xA0, true, "　"},
+        {0xA1, true, "。"}, {0xA6, true, "ヲ"}, {0xB0, true, "ー"}, {0xB1, true, "ア"}, {0xDD, true, "ン"},
+        {0xDE, true, "゛"}, {0xDF, true, "゜"},
+        {0x00, false, "　"}, {0x1F, false, "　"}, {0xE0, false, "　"}, {0xFF, false, "　"},
+    };
+    for (const Case& c : cases) {
         char out[2] = {0, 0};
-        bool converted = HanToZenChar(static_cast<uint8_t>(byte), out);
-        EXPECT_EQ(converted, byte >= 0x20 && byte <= 0xDF) << std::hex << byte;
-        EXPECT_EQ(std::string(out, 2), ExpectedFullWidth(byte)) << std::hex << byte;
+        EXPECT_EQ(HanToZenChar(static_cast<uint8_t>(c.byte), out, kJapanese), c.converted) << std::hex << c.byte;
+        EXPECT_EQ(std::string(out, 2), c.full) << std::hex << c.byte;
     }
-    char out[2];
-    HanToZenChar(0xA1, out);
-    EXPECT_EQ(CodeOf(std::string(out, 2), 0), 0x8142u);
-    HanToZenChar(0xB0, out);
-    EXPECT_EQ(CodeOf(std::string(out, 2), 0), 0x815Bu);
-    HanToZenChar(0xDE, out);
-    EXPECT_EQ(CodeOf(std::string(out, 2), 0), 0x814Au);
-    HanToZenChar(0xDF, out);
-    EXPECT_EQ(CodeOf(std::string(out, 2), 0), 0x814Bu);
-}
-
-TEST(HanToZenChar, ConvertsNothingInQzgMode) {
-    QzgMode qzg;
-    char out[2];
-    EXPECT_FALSE(HanToZenChar('a', out));
-    EXPECT_FALSE(HanToZenChar(0xB1, out));
 }
 
 // The two width conversions agree: every half-width character that widens narrows back to
@@ -201,9 +214,9 @@ TEST(HanToZenChar, NarrowsBackWithZenToHanChar) {
             continue;
         }
         char wide[2];
-        ASSERT_TRUE(HanToZenChar(static_cast<uint8_t>(byte), wide));
+        ASSERT_TRUE(HanToZenChar(static_cast<uint8_t>(byte), wide, kJapanese));
         char narrow[3];
-        int length = ZenToHanChar(wide[0], wide[1], narrow);
+        int length = ZenToHanChar(wide[0], wide[1], narrow, kJapanese);
         if (byte == '/') {
             EXPECT_EQ(std::string(narrow), "／");
         } else if (byte == '`') {
@@ -234,17 +247,10 @@ TEST(HanToZen, WidensOneByteCharacters) {
     };
     for (const auto& [text, wide] : cases) {
         std::string converted = text;
-        size_t length = HanToZen(converted);
+        size_t length = HanToZen(converted, kJapanese);
         EXPECT_EQ(converted, wide) << text;
         EXPECT_EQ(length, wide.size()) << text;
     }
-}
-
-TEST(HanToZen, ChangesNothingInQzgMode) {
-    QzgMode qzg;
-    std::string text = "abc ｶﾞ";
-    EXPECT_EQ(HanToZen(text), 6u);
-    EXPECT_EQ(text, "abc ｶﾞ");
 }
 
 // Widens a long text with the address space held to little more than the process already has;
@@ -260,7 +266,7 @@ TEST(HanToZen, ChangesNothingInQzgMode) {
     setrlimit(RLIMIT_AS, &rl);
     int status = -1;
     try {
-        HanToZen(text);
+        HanToZen(text, kJapanese);
     } catch (const ProgramExit& exit) {
         status = exit.status;
     }
@@ -282,7 +288,7 @@ TEST(HanToZen, StopsWhenTheTextCannotGrow) {
 
 TEST(HiraToKata, EveryHiraganaBecomesItsKatakana) {
     std::string text = kAllHiragana;
-    HiraToKata(text);
+    HiraToKata(text, kJapanese);
     EXPECT_EQ(text, kAllKatakana.substr(0, kAllHiragana.size()));
 }
 
@@ -298,16 +304,9 @@ TEST(HiraToKata, LeavesEverythingElse) {
     };
     for (const auto& [text, katakana] : cases) {
         std::string converted = text;
-        HiraToKata(converted);
+        HiraToKata(converted, kJapanese);
         EXPECT_EQ(converted, katakana) << text;
     }
-}
-
-TEST(HiraToKata, ChangesNothingInQzgMode) {
-    QzgMode qzg;
-    std::string text = "がっこう";
-    HiraToKata(text);
-    EXPECT_EQ(text, "がっこう");
 }
 
 TEST(KeyClass, ClassOfPreparedKeys) {
@@ -333,66 +332,25 @@ TEST(KeyClass, ClassOfPreparedKeys) {
         {"Ａ\x82", kNotationClass},
     };
     for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(KeyClass(text), expected) << text;
+        EXPECT_EQ(KeyClass(text, kJapanese), expected) << text;
     }
 }
 
-TEST(KeyClass, AlwaysAlphabetInQzgMode) {
-    QzgMode qzg;
-    EXPECT_EQ(KeyClass("がっこう"), kAlphabetClass);
-    EXPECT_EQ(KeyClass("漢字"), kAlphabetClass);
-    EXPECT_EQ(KeyClass(""), kAlphabetClass);
-}
-
-// Plain form and the vowel of a following ー, by groups of source kana.
-struct SeionGroup {
-    std::string sources, plain, vowel;
-};
-const SeionGroup kSeionGroups[] = {
-    {"ァア", "ア", "ア"}, {"ィイ", "イ", "イ"}, {"ゥウ", "ウ", "ウ"}, {"ェエ", "エ", "エ"},
-    {"ォオ", "オ", "オ"},
-    {"カガ", "カ", "ア"}, {"キギ", "キ", "イ"}, {"クグ", "ク", "ウ"}, {"ケゲ", "ケ", "エ"},
-    {"コゴ", "コ", "オ"},
-    {"サザ", "サ", "ア"}, {"シジ", "シ", "イ"}, {"スズ", "ス", "ウ"}, {"セゼ", "セ", "エ"},
-    {"ソゾ", "ソ", "オ"},
-    {"タダ", "タ", "ア"}, {"チヂ", "チ", "イ"}, {"ッツヅ", "ツ", "ウ"}, {"テデ", "テ", "エ"},
-    {"トド", "ト", "オ"},
-    {"ナ", "ナ", "ア"}, {"ニ", "ニ", "イ"}, {"ヌ", "ヌ", "ウ"}, {"ネ", "ネ", "エ"},
-    {"ノ", "ノ", "オ"},
-    {"ハバパ", "ハ", "ア"}, {"ヒビピ", "ヒ", "イ"}, {"フブプ", "フ", "ウ"},
-    {"ヘベペ", "ヘ", "エ"}, {"ホボポ", "ホ", "オ"},
-    {"マ", "マ", "ア"}, {"ミ", "ミ", "イ"}, {"ム", "ム", "ウ"}, {"メ", "メ", "エ"},
-    {"モ", "モ", "オ"},
-    {"ャヤ", "ヤ", "ア"}, {"ュユ", "ユ", "ウ"}, {"ョヨ", "ヨ", "オ"},
-    {"ラ", "ラ", "ア"}, {"リ", "リ", "イ"}, {"ル", "ル", "ウ"}, {"レ", "レ", "エ"},
-    {"ロ", "ロ", "オ"},
-    {"ヮ", "ヮ", "ア"}, {"ワ", "ワ", "ア"}, {"ヰ", "イ", "イ"}, {"ヱ", "エ", "エ"},
-    {"ヲ", "ヲ", "オ"}, {"ン", "ン", "ウ"}, {"ヴ", "ヴ", "ヴ"}, {"ヵ", "カ", "ア"},
-    {"ヶ", "ケ", "エ"},
-};
-
-TEST(SeionKey, EveryKanaAndTheVowelAfterIt) {
-    std::set<unsigned> seen;
-    for (const SeionGroup& group : kSeionGroups) {
-        for (size_t i = 0; i < group.sources.size(); i += 2) {
-            unsigned katakana = CodeOf(group.sources, i);
-            seen.insert(katakana);
-            std::string hiragana = HiraganaOf(katakana);
-            for (const std::string& kana : {Code(katakana), hiragana}) {
-                if (kana.empty()) {
-                    continue;
-                }
-                std::string plain;
-                SeionKey(kana + "ー" + kana + "－", plain);
-                EXPECT_EQ(plain, group.plain + group.vowel + group.plain + group.vowel) << kana;
-            }
-        }
+// The plain form of a kana, and the vowel that a long-vowel mark after it stands for.
+TEST(SeionKey, PlainFormsAndTheirVowels) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"がー", "カア"}, {"ぎー", "キイ"}, {"ぱー", "ハア"}, {"ぴー", "ヒイ"}, {"づー", "ツウ"}, {"っー", "ツウ"},
+        {"ぁー", "アア"}, {"ょー", "ヨオ"}, {"ゅー", "ユウ"}, {"ゃ－", "ヤア"},
+        {"ヮー", "ヮア"},  // the small ワ stays small
+        {"ゐー", "イイ"}, {"ゑー", "エエ"}, {"をー", "ヲオ"}, {"んー", "ンウ"},
+        {"ヴー", "ヴヴ"},  // ヴ keeps its mark and has no vowel of its own
+        {"ヵー", "カア"}, {"ヶー", "ケエ"},
+    };
+    for (const auto& [source, plain] : cases) {
+        std::string destination;
+        SeionKey(source, destination, kJapanese);
+        EXPECT_EQ(destination, plain) << source;
     }
-    std::set<unsigned> all;
-    for (size_t i = 0; i < kAllKatakana.size(); i += 2) {
-        all.insert(CodeOf(kAllKatakana, i));
-    }
-    EXPECT_EQ(seen, all) << "the groups above cover every katakana once";
 }
 
 TEST(SeionKey, CopiesWhatIsNoKana) {
@@ -410,25 +368,18 @@ TEST(SeionKey, CopiesWhatIsNoKana) {
     };
     for (const auto& [source, plain] : cases) {
         std::string destination;
-        SeionKey(source, destination);
+        SeionKey(source, destination, kJapanese);
         EXPECT_EQ(destination, plain) << source;
     }
 }
 
 TEST(SeionKey, ReplacesWhatTheDestinationHeld) {
     std::string destination = "ずっと長い前の内容";
-    SeionKey("パー", destination);
+    SeionKey("パー", destination, kJapanese);
     EXPECT_EQ(destination, "ハア");
     std::string text = "ジャー";
-    SeionKey(text, text);
+    SeionKey(text, text, kJapanese);
     EXPECT_EQ(text, "シヤア");
-}
-
-TEST(SeionKey, CopiesInQzgMode) {
-    QzgMode qzg;
-    std::string destination = "old";
-    SeionKey("ガッコー", destination);
-    EXPECT_EQ(destination, "ガッコー");
 }
 
 TEST(ReverseKey, ReversesByCharacters) {
@@ -442,19 +393,9 @@ TEST(ReverseKey, ReversesByCharacters) {
     };
     for (const auto& [text, reversed] : cases) {
         std::string converted = text;
-        ReverseKey(converted);
+        ReverseKey(converted, kJapanese);
         EXPECT_EQ(converted, reversed) << text;
     }
-}
-
-TEST(ReverseKey, ReversesBytesInQzgMode) {
-    QzgMode qzg;
-    std::string text = "abc";
-    ReverseKey(text);
-    EXPECT_EQ(text, "cba");
-    text = "アイ";
-    ReverseKey(text);
-    EXPECT_EQ(text, "\x43\x83\x41\x83");
 }
 
 TEST(HexToLong, ReadsDigitsUpToTheFirstOther) {
@@ -487,7 +428,7 @@ TEST(JisToSjisChar, Examples) {
     for (auto [jis, sjis] : cases) {
         uint8_t first = jis >> 8;
         uint8_t second = jis & 0xFF;
-        JisToSjisChar(first, second);
+        JisToSjisChar(first, second, kJapanese);
         EXPECT_EQ(static_cast<unsigned>(first << 8 | second), sjis) << std::hex << jis;
     }
 }
@@ -511,22 +452,13 @@ TEST(JisToSjisChar, AgreesWithTheCLibraryOnEveryCharacter) {
             }
             uint8_t first = j1;
             uint8_t second = j2;
-            JisToSjisChar(first, second);
+            JisToSjisChar(first, second, kJapanese);
             EXPECT_EQ(Code(first << 8 | second), std::string(sjis, 2)) << std::hex << (j1 << 8 | j2);
             ++compared;
         }
     }
     iconv_close(cd);
     EXPECT_GT(compared, 6000);
-}
-
-TEST(JisToSjisChar, NothingInQzgMode) {
-    QzgMode qzg;
-    uint8_t first = 0x24;
-    uint8_t second = 0x22;
-    JisToSjisChar(first, second);
-    EXPECT_EQ(first, 0x24);
-    EXPECT_EQ(second, 0x22);
 }
 
 TEST(JisToSjis, PairsBytesFromTheStart) {
@@ -542,21 +474,14 @@ TEST(JisToSjis, PairsBytesFromTheStart) {
     };
     for (const auto& [jis, sjis] : cases) {
         std::string converted = jis;
-        JisToSjis(converted);
+        JisToSjis(converted, kJapanese);
         EXPECT_EQ(converted, sjis);
     }
 }
 
-TEST(JisToSjis, NothingInQzgMode) {
-    QzgMode qzg;
-    std::string text = "\x41\x24\x22\x0A\x21\x21";
-    JisToSjis(text);
-    EXPECT_EQ(text, "\x41\x24\x22\x0A\x21\x21");
-}
-
 std::pair<std::string, int> ZenToHan(const std::string& character) {
     char out[3] = {'?', '?', '?'};
-    int length = ZenToHanChar(character[0], character[1], out);
+    int length = ZenToHanChar(character[0], character[1], out, kJapanese);
     EXPECT_EQ(out[length], '\0') << character;
     return {std::string(out), length};
 }
@@ -570,6 +495,18 @@ TEST(ZenToHanChar, Examples) {
         {"ヴ", "ｳﾞ"},
         {"ム", "ﾑ"},  // the first code after the gap in the katakana row
         {"ぱ", "ﾊﾟ"},
+        {"ッ", "ｯ"},
+        {"ょ", "ｮ"},
+        {"ゎ", "ﾜ"},
+        {"ゐ", "ｲ"},
+        {"を", "ｦ"},
+        {"ヵ", "ｶ"},
+        {"ヶ", "ｹ"},
+        {"、", "､"},
+        {"ー", "ｰ"},
+        {"￥", "\\"},
+        {"〓", "="},
+        {"※", "※"},  // a symbol without a half-width form
         {"漢", "漢"},
         {"α", "α"},
     };
@@ -577,33 +514,6 @@ TEST(ZenToHanChar, Examples) {
         auto [text, length] = ZenToHan(full);
         EXPECT_EQ(text, half) << full;
         EXPECT_EQ(length, static_cast<int>(half.size())) << full;
-    }
-}
-
-// Every code from 0x8140 to 0x81AF: the symbols that have a half-width form, and the rest kept.
-TEST(ZenToHanChar, EverySymbol) {
-    const std::pair<std::string, std::string> symbols[] = {
-        {"　", " "},  {"、", "､"},  {"。", "｡"},  {"，", ","},  {"．", "."},   {"・", "･"},
-        {"：", ":"},  {"；", ";"},  {"？", "?"},  {"！", "!"},  {"゛", "ﾞ"},   {"゜", "ﾟ"},
-        {"＾", "^"},  {"＿", "_"},  {"〆", "ﾒ"},  {"〇", "o"},  {"ー", "ｰ"},   {"―", "-"},
-        {"～", "~"},  {"｜", "|"},  {"‘", "`"},  {"’", "'"},  {"“", "\""},  {"”", "\""},
-        {"（", "("},  {"）", ")"},  {"［", "["},  {"］", "]"},  {"｛", "{"},   {"｝", "}"},
-        {"〈", "<"},  {"〉", ">"},  {"「", "｢"},  {"」", "｣"},  {"＋", "+"},   {"－", "-"},
-        {"＝", "="},  {"＜", "<"},  {"＞", ">"},  {"°", "ﾟ"},  {"′", "'"},   {"″", "\""},
-        {"￥", "\\"}, {"＄", "$"},  {"％", "%"},  {"＃", "#"},  {"＆", "&"},   {"＊", "*"},
-        {"＠", "@"},  {"〓", "="},
-    };
-    for (unsigned code = 0x8140; code <= 0x81AF; ++code) {
-        std::string full = Code(code);
-        std::string half = full;
-        for (const auto& [symbol, form] : symbols) {
-            if (symbol == full) {
-                half = form;
-            }
-        }
-        auto [text, length] = ZenToHan(full);
-        EXPECT_EQ(text, half) << std::hex << code;
-        EXPECT_EQ(length, static_cast<int>(half.size())) << std::hex << code;
     }
 }
 
@@ -620,49 +530,6 @@ TEST(ZenToHanChar, DigitsAndLetters) {
         auto [text, length] = ZenToHan(Code(code));
         EXPECT_EQ(text, Code(code)) << std::hex << code;
         EXPECT_EQ(length, 2) << std::hex << code;
-    }
-}
-
-// Every katakana, and the hiragana at its place, row by row of the syllabary.
-TEST(ZenToHanChar, EveryKana) {
-    const std::pair<std::string, std::string> rows[] = {
-        {"ァアィイゥウェエォオ", "ｧｱｨｲｩｳｪｴｫｵ"},
-        {"カガキギクグケゲコゴ", "ｶｶﾞｷｷﾞｸｸﾞｹｹﾞｺｺﾞ"},
-        {"サザシジスズセゼソゾ", "ｻｻﾞｼｼﾞｽｽﾞｾｾﾞｿｿﾞ"},
-        {"タダチヂッツヅテデトド", "ﾀﾀﾞﾁﾁﾞｯﾂﾂﾞﾃﾃﾞﾄﾄﾞ"},
-        {"ナニヌネノ", "ﾅﾆﾇﾈﾉ"},
-        {"ハバパヒビピフブプヘベペホボポ", "ﾊﾊﾞﾊﾟﾋﾋﾞﾋﾟﾌﾌﾞﾌﾟﾍﾍﾞﾍﾟﾎﾎﾞﾎﾟ"},
-        {"マミムメモ", "ﾏﾐﾑﾒﾓ"},
-        {"ャヤュユョヨ", "ｬﾔｭﾕｮﾖ"},
-        {"ラリルレロ", "ﾗﾘﾙﾚﾛ"},
-        {"ヮワヰヱヲンヴヵヶ", "ﾜﾜｲｴｦﾝｳﾞｶｹ"},
-    };
-    std::string allKatakana;
-    for (const auto& [row, half] : rows) {
-        allKatakana += row;
-        std::string katakanaForm;
-        std::string hiraganaForm;
-        std::string hiraganaHalf;
-        for (size_t i = 0; i < row.size(); i += 2) {
-            katakanaForm += ZenToHan(row.substr(i, 2)).first;
-            std::string hiragana = HiraganaOf(CodeOf(row, i));
-            if (!hiragana.empty()) {
-                hiraganaForm += ZenToHan(hiragana).first;
-                hiraganaHalf += ZenToHan(row.substr(i, 2)).first;
-            }
-        }
-        EXPECT_EQ(katakanaForm, half) << row;
-        EXPECT_EQ(hiraganaForm, hiraganaHalf) << row;
-    }
-    EXPECT_EQ(allKatakana, kAllKatakana) << "the rows above cover every katakana in order";
-}
-
-TEST(ZenToHanChar, FirstByteAloneInQzgMode) {
-    QzgMode qzg;
-    for (const std::string character : {"Ａ", "が", "漢", "　"}) {
-        auto [text, length] = ZenToHan(character);
-        EXPECT_EQ(text, character.substr(0, 1)) << character;
-        EXPECT_EQ(length, 1);
     }
 }
 

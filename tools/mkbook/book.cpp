@@ -1,10 +1,7 @@
-// book: writes the book file.
-//
-// Block 1 on: header (16 bytes: entry count, 2 bytes big-endian; 14 unused) and the block entry
-// table (16 bytes an entry: type, unused, start block (4), block count (4), 5 unused, input
-// code), in as many blocks as they take. Then the areas, each starting on a block and padded
-// with NUL bytes to whole blocks: body text, headings, raw areas, indexes. An empty body or
-// heading area takes no block and has no entry.
+// book: writes the book file. From block 1 on, the header and the block entry table, in as many
+// blocks as they take; then the areas, each starting on a block and padded with NUL bytes to
+// whole blocks: body text, headings, raw areas, indexes. An empty body or heading area takes no
+// block and has no entry.
 #include "book.h"
 
 #include <stdexcept>
@@ -16,26 +13,22 @@ namespace mkbook {
 
 namespace {
 
-constexpr size_t kHeaderSize = 16;
-constexpr size_t kEntrySize = 16;
-
 uint32_t BlocksFor(size_t bytes) { return static_cast<uint32_t>((bytes + kBlockSize - 1) / kBlockSize); }
 
 void PutBlockEntry(std::string& out, size_t at, const BlockEntry& entry) {
-    std::string e(kEntrySize, '\0');
-    e[0] = static_cast<char>(entry.type);
-    for (int i = 0; i < 4; ++i) {
-        e[2 + i] = static_cast<char>(entry.startBlock >> (24 - 8 * i));
-        e[6 + i] = static_cast<char>(entry.blockCount >> (24 - 8 * i));
-    }
-    e[15] = static_cast<char>(entry.input);
-    out.replace(at, kEntrySize, e);
+    unsigned char e[kBlockEntrySize] = {};
+    e[kEntryTypeOffset] = entry.type;
+    PutBigEndianLong(e + kEntryStartOffset, entry.startBlock);
+    PutBigEndianLong(e + kEntryCountOffset, entry.blockCount);
+    e[kEntryInputOffset] = entry.input;
+    out.replace(at, kBlockEntrySize, reinterpret_cast<const char*>(e), kBlockEntrySize);
 }
 
+// The input code of an index: 1 (かな) for kana, 3 (英字) for alphabet, 0 (未指定) otherwise.
 uint8_t DefaultInput(uint8_t type) {
     switch (KindOf(type).keyClass) {
-    case kKana: return 1;
-    case kAlphabet: return 3;
+    case kKanaClass: return 1;
+    case kAlphabetClass: return 3;
     default: return 0;
     }
 }
@@ -53,7 +46,7 @@ const std::string& AreaBytes(const Book& book, AreaId id) {
 // The keys of one class of every entry, as the index of that class takes them.
 std::vector<KeyedEntry> KeysOfClass(const Book& book, const BookImage& image, int keyClass) {
     std::vector<KeyedEntry> keys;
-    if (keyClass < 0 || keyClass >= kKeyClasses) {
+    if (keyClass < 0 || keyClass >= kKeyClassCount) {
         return keys;
     }
     for (const EntryRecord& entry : book.entries) {
@@ -75,10 +68,7 @@ FinalItem ItemFromHand(const IndexItem& given, const BookImage& image, IndexKind
     if (given.jis) {
         item.key = *given.jis;
         std::string sjis = item.key;
-        {
-            JapaneseForms forms;
-            JisToSjis(sjis);
-        }
+        JisToSjis(sjis, kWriterQzgMode);
         try {
             item.order = JisFromSjis(OrderFormOfStored(sjis, kind));
         } catch (const EncodingError&) {
@@ -110,11 +100,11 @@ std::vector<FinalItem> FinalItems(const Book& book, const BookImage& image, cons
 }  // namespace
 
 std::vector<std::string>& EntryKeys::OfClass(int keyClass) {
-    return keyClass == kKana ? kana : keyClass == kNotation ? notation : alphabet;
+    return keyClass == kKanaClass ? kana : keyClass == kNotationClass ? notation : alphabet;
 }
 
 const std::vector<std::string>& EntryKeys::OfClass(int keyClass) const {
-    return keyClass == kKana ? kana : keyClass == kNotation ? notation : alphabet;
+    return keyClass == kKanaClass ? kana : keyClass == kNotationClass ? notation : alphabet;
 }
 
 size_t AddEntry(Book& book, const TextStream& head, const std::vector<TextStream>& lines,
@@ -169,7 +159,7 @@ BookImage BuildBook(const Book& book) {
     size_t areaCount = 2 + book.areas.size();
     size_t listed = book.indexes.size() + book.extraEntries.size() + book.areas.size() +
                     (book.body.Empty() ? 0 : 1) + (book.headings.Empty() ? 0 : 1);
-    image.tableBlocks = std::max<uint32_t>(1, BlocksFor(kHeaderSize + kEntrySize * listed));
+    image.tableBlocks = std::max<uint32_t>(1, BlocksFor(kBookHeaderSize + kBlockEntrySize * listed));
     image.bytes.assign(static_cast<size_t>(image.tableBlocks) * kBlockSize, '\0');
 
     std::vector<BlockEntry> table;
@@ -177,7 +167,7 @@ BookImage BuildBook(const Book& book) {
     for (size_t id = 0; id < areaCount; ++id) {
         const std::string& bytes = AreaBytes(book, static_cast<AreaId>(id));
         AreaLayout area;
-        area.type = id == kBodyArea ? kBodyType : id == kHeadingArea ? book.headingType : book.areas[id - 2].type;
+        area.type = id == kBodyArea ? kBodyTextType : id == kHeadingArea ? book.headingType : book.areas[id - 2].type;
         area.startBlock = next;
         area.blockCount = BlocksFor(bytes.size());
         area.listed = id >= 2 || !bytes.empty();
@@ -204,10 +194,9 @@ BookImage BuildBook(const Book& book) {
     table.insert(table.end(), book.extraEntries.begin(), book.extraEntries.end());
 
     uint16_t count = book.entryCount.value_or(static_cast<uint16_t>(table.size()));
-    image.bytes[0] = static_cast<char>(count >> 8);
-    image.bytes[1] = static_cast<char>(count & 0xFF);
+    PutBigEndianWord(reinterpret_cast<unsigned char*>(image.bytes.data()), count);
     for (size_t i = 0; i < table.size(); ++i) {
-        PutBlockEntry(image.bytes, kHeaderSize + i * kEntrySize, table[i]);
+        PutBlockEntry(image.bytes, kBookHeaderSize + i * kBlockEntrySize, table[i]);
     }
     return image;
 }

@@ -1,8 +1,4 @@
-// book: the book file, its block entry table and the areas it lists.
-//
-// Header, 16 bytes: number of block entries (2 bytes, big-endian), 14 bytes not used.
-// Block entry, 16 bytes, from byte 16 on: type code (1), not used (1), start block (4), block
-// count (4), not used (5), input code (1). Numbers big-endian; blocks of 2048 bytes from 1.
+// book: the book file, its block entry table and the areas it lists (layout in bookformat.h).
 //
 // The writer lays the file out as: the header and the table (as many blocks as they need), then
 // each area block-aligned in this order: body text (type 0x00), headings, the areas a caller
@@ -27,8 +23,7 @@ constexpr AreaId kBodyArea = 0;
 constexpr AreaId kHeadingArea = 1;
 constexpr AreaId kAbsolute = -1;  // a place given as a text position
 
-constexpr uint8_t kBodyType = 0x00;
-constexpr uint8_t kDefaultHeadingType = 0x04;
+constexpr uint8_t kDefaultHeadingType = kForwardKanaHeadingType;
 
 // A place an index entry points to: a byte offset in an area, or a text position as it is.
 struct Place {
@@ -45,7 +40,7 @@ struct EntryKeys {
     std::vector<std::string> notation{};
     std::vector<std::string> alphabet{};
 
-    // The keys of class kKana, kNotation or kAlphabet.
+    // The keys of class kKanaClass, kNotationClass or kAlphabetClass.
     std::vector<std::string>& OfClass(int keyClass);
     const std::vector<std::string>& OfClass(int keyClass) const;
 };
@@ -74,7 +69,7 @@ struct IndexItem {
 struct BookIndex {
     uint8_t type = 0x90;             // 0x90-0x92 forward, 0x70-0x72 backward (kana, notation, alphabet)
     bool grouped = false;            // final level with id bytes and groups (flag 0x10)
-    size_t fill = kPageBody;         // bytes of entries per page at most
+    size_t fill = kPageBodySize;     // bytes of entries per page at most
     std::optional<uint8_t> input{};  // input code; default: 1 for kana, 0 notation, 3 alphabet
     // The final level in the caller's order. None: built from the keys of the book's entries of
     // the index's class (sorted, grouped when `grouped`).

@@ -1,9 +1,5 @@
-// disc: catalog files and the directory layout of a disc.
-//
-// Catalog header: 2 bytes number of books (big-endian), 14 bytes not used. Entries follow:
-//   layout 1, 40 bytes: number (1 byte), 1 unused, title (30 bytes JIS), directory (8 bytes);
-//   layout 2, 164 bytes: 2 unused, title (80 bytes JIS), directory (8 bytes), 74 unused.
-// Texts shorter than their field end with NUL bytes.
+// disc: catalog files (layout in bookformat.h) and the directory layout of a disc. Texts
+// shorter than their field end with NUL bytes.
 #include "disc.h"
 
 #include <algorithm>
@@ -11,24 +7,12 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "bookformat.h"
 #include "jis.h"
 
 namespace mkbook {
 
 namespace {
-
-struct EntryLayout {
-    size_t size;
-    size_t titleOffset;
-    size_t titleSize;
-    size_t directoryOffset;
-};
-
-constexpr EntryLayout kEntryLayout[] = {
-    {40, 2, 30, 32},   // layout 1
-    {164, 2, 80, 82},  // layout 2
-};
-constexpr size_t kDirectorySize = 8;
 
 void PutField(std::string& entry, size_t offset, size_t size, const std::string& text) {
     entry.replace(offset, std::min(size, text.size()), text.substr(0, size));
@@ -41,8 +25,15 @@ std::string FixedName(const NameStyle& style, std::string name) {
     return name;
 }
 
-std::string FileName(const NameStyle& style, const std::string& name) {
-    return FixedName(style, name) + (style.versionSuffix ? ";1" : "");
+// A fixed name of the disc ("data\\honmon") as a path below a directory: each component in the
+// style's case, the last one with the version suffix.
+std::filesystem::path FixedPath(const NameStyle& style, std::string_view name) {
+    std::filesystem::path path;
+    for (size_t separator; (separator = name.find('\\')) != std::string_view::npos;) {
+        path /= FixedName(style, std::string(name.substr(0, separator)));
+        name.remove_prefix(separator + 1);
+    }
+    return path / (FixedName(style, std::string(name)) + (style.versionSuffix ? ";1" : ""));
 }
 
 std::string DirectoryOnDisc(const DiscBook& book) {
@@ -57,18 +48,17 @@ std::string DirectoryOnDisc(const DiscBook& book) {
 }  // namespace
 
 std::string CatalogBytes(const Disc& disc) {
-    const EntryLayout& layout = kEntryLayout[disc.layout == Layout::kCatalog ? 0 : 1];
+    const CatalogLayout& layout = kCatalogLayouts[static_cast<int>(disc.layout) - 1];
     uint16_t count = disc.bookCount.value_or(static_cast<uint16_t>(disc.books.size()));
-    std::string bytes(16, '\0');
-    bytes[0] = static_cast<char>(count >> 8);
-    bytes[1] = static_cast<char>(count & 0xFF);
+    std::string bytes(kCatalogHeaderSize, '\0');
+    PutBigEndianWord(reinterpret_cast<unsigned char*>(bytes.data()), count);
     for (const DiscBook& book : disc.books) {
-        std::string entry(layout.size, '\0');
+        std::string entry(layout.entrySize, '\0');
         if (disc.layout == Layout::kCatalog) {
-            entry[0] = static_cast<char>(book.number);
+            entry[kCatalogNumberOffset] = static_cast<char>(book.number);
         }
         PutField(entry, layout.titleOffset, layout.titleSize, JisFromUtf8(book.title));
-        PutField(entry, layout.directoryOffset, kDirectorySize, book.directory);
+        PutField(entry, layout.directoryOffset, layout.directorySize, book.directory);
         bytes += entry;
     }
     if (disc.catalogSize) {
@@ -90,15 +80,12 @@ void WriteDisc(const Disc& disc, const std::filesystem::path& root) {
     std::filesystem::create_directories(root);
     const NameStyle& names = disc.names;
     bool layout1 = disc.layout == Layout::kCatalog;
-    WriteFile(root / FileName(names, layout1 ? "catalog" : "catalogs"), CatalogBytes(disc));
+    WriteFile(root / FixedPath(names, layout1 ? kCatalogName : kCatalogsName), CatalogBytes(disc));
     for (const DiscBook& book : disc.books) {
         if (!book.bookFile) {
             continue;
         }
-        std::filesystem::path directory = root / DirectoryOnDisc(book);
-        std::filesystem::path file = layout1 ? directory / FileName(names, "start")
-                                             : directory / FixedName(names, "data") / FileName(names, "honmon");
-        WriteFile(file, *book.bookFile);
+        WriteFile(root / DirectoryOnDisc(book) / FixedPath(names, layout1 ? kStartName : kHonmonName), *book.bookFile);
     }
 }
 

@@ -1,13 +1,5 @@
 // index: builds the pages of a search index, bottom up.
 //
-// Page, 2048 bytes: flags (1), key length (1), entry count (2, big-endian), entries (2044).
-//   flags: 0x80 final level, 0x40 first block of the level, 0x20 last block, 0x10 grouped.
-// Upper entry: key of `key length` bytes (JIS, NUL-padded), child block (4).
-// Final entry without group flag: L (1), key (L), text position (6), heading position (6).
-// Final entry with group flag: id (1), then for 0x00 and 0xC0 as without the flag, and for the
-// header 0x80: L (1), member count (2), key (L).
-// Positions: block (4), offset (2). All numbers big-endian.
-//
 // The final level is paginated first; each further level holds one entry per page of the level
 // below (the compare form of that page's last item, and its block), until a level fits one page.
 // Blocks are then given top level first, so the index's start block is its top page.
@@ -16,26 +8,24 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "jis.h"
+
 namespace mkbook {
 
 namespace {
 
-constexpr size_t kMaxKey = 255;
-constexpr uint8_t kFinalFlag = 0x80;
-constexpr uint8_t kFirstFlag = 0x40;
-constexpr uint8_t kLastFlag = 0x20;
-constexpr uint8_t kGroupFlag = 0x10;
-constexpr size_t kChildSize = 4;
 const std::string kSeparator = "\x21\x21";  // JIS full-width space, the lowest character
 
 void PutWord(std::string& out, uint16_t value) {
-    out += static_cast<char>(value >> 8);
-    out += static_cast<char>(value & 0xFF);
+    unsigned char bytes[2];
+    PutBigEndianWord(bytes, value);
+    out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 void PutLong(std::string& out, uint32_t value) {
-    PutWord(out, static_cast<uint16_t>(value >> 16));
-    PutWord(out, static_cast<uint16_t>(value & 0xFFFF));
+    unsigned char bytes[4];
+    PutBigEndianLong(bytes, value);
+    out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 void PutPosition(std::string& out, const Position& position) {
@@ -44,7 +34,7 @@ void PutPosition(std::string& out, const Position& position) {
 }
 
 void PutKey(std::string& out, const std::string& key) {
-    if (key.size() > kMaxKey) {
+    if (key.size() > kMaxKeyLength) {
         throw std::invalid_argument("an index key is longer than 255 bytes");
     }
     out += static_cast<char>(key.size());
@@ -57,7 +47,7 @@ std::string EncodeItem(const FinalItem& item, bool grouped) {
         out += static_cast<char>(item.id >= 0 ? item.id : static_cast<int>(item.kind));
     }
     if (grouped && item.kind == ItemKind::kHeader) {
-        if (item.key.size() > kMaxKey) {
+        if (item.key.size() > kMaxKeyLength) {
             throw std::invalid_argument("an index key is longer than 255 bytes");
         }
         out += static_cast<char>(item.key.size());
@@ -130,10 +120,10 @@ std::string PageHeader(uint8_t flags, uint8_t keyLength, size_t count) {
 uint8_t PlaceFlags(size_t page, size_t pages) {
     uint8_t flags = 0;
     if (page == 0) {
-        flags |= kFirstFlag;
+        flags |= kFirstBlock;
     }
     if (page + 1 == pages) {
-        flags |= kLastFlag;
+        flags |= kLastBlock;
     }
     return flags;
 }
@@ -154,7 +144,7 @@ struct Level {
 // makes a key that agrees with every key of the page and with `last` itself but sorts before
 // every longer key that begins with `last`, so the descent passes the page for those.
 std::string SeparatingKey(const std::string& last, const std::string* next) {
-    if (next == nullptr || !StartsWith(*next, last) || last.size() + kSeparator.size() > kMaxKey) {
+    if (next == nullptr || !StartsWith(*next, last) || last.size() + kSeparator.size() > kMaxKeyLength) {
         return last;
     }
     if (next->size() > last.size() && next->compare(last.size(), kSeparator.size(), kSeparator) <= 0) {
@@ -172,7 +162,7 @@ Level UpperLevel(const Level& below, size_t fill) {
         PageUnit unit;
         unit.order = SeparatingKey(below.units[end - 1].order, next);
         unit.size = unit.order.size();
-        if (unit.size > kMaxKey) {
+        if (unit.size > kMaxKeyLength) {
             throw std::invalid_argument("an index key is longer than 255 bytes");
         }
         level.units.push_back(std::move(unit));
@@ -321,7 +311,7 @@ std::vector<FinalItem> ItemsFromKeys(const std::vector<KeyedEntry>& keys, IndexK
 }
 
 std::vector<size_t> PageStarts(const std::vector<PageUnit>& units, size_t fill, bool upper) {
-    fill = std::clamp<size_t>(fill, 1, kPageBody);
+    fill = std::clamp<size_t>(fill, 1, kPageBodySize);
     std::vector<size_t> starts;
     size_t first = 0;
     do {
@@ -397,7 +387,7 @@ IndexImage BuildIndex(const std::vector<FinalItem>& items, bool grouped, size_t 
                     const std::vector<size_t>* reopen = headers.empty() ? nullptr : &headers;
                     entries = FinalEntries(items, encoded, reopen, first, end, grouped, count);
                 }
-                bytes = PageHeader(flags | kFinalFlag | (grouped ? kGroupFlag : 0), 0, count) + entries;
+                bytes = PageHeader(flags | kFinalLevel | (grouped ? kGroupFlag : 0), 0, count) + entries;
             } else {
                 size_t width = 0;
                 for (size_t i = first; i < end; ++i) {

@@ -1,16 +1,5 @@
-// index: search indexes as trees of 2048-byte pages.
-//
-// Page header, 4 bytes: flags (0x80 final level, 0x40 first block of its level, 0x20 last block
-// of its level, 0x10 grouped final level), key length (upper levels: the fixed key width of the
-// page), entry count (2 bytes, big-endian). Entries follow from byte 4, at most 2044 bytes.
-//
-// Upper-level entry: key (key length bytes of JIS, NUL-padded), child block (4 bytes).
-// Final-level entry, plain page: length L, key (L bytes), text position (6), heading position (6).
-// Final-level entry, grouped page: an id byte, then
-//   0x00 plain   L, key, text position, heading position
-//   0x80 header  L, member count (2 bytes), key
-//   0xC0 member  L, key, text position, heading position
-// A position is a block (4 bytes) and an offset (2 bytes), big-endian.
+// index: search indexes as trees of pages (their layout in bookformat.h), with exact-match
+// final levels, plain or grouped.
 //
 // The pages of one level lie in consecutive blocks; the top level comes first, at the index's
 // start block, and the final level last. An upper entry holds the compare form of the last key
@@ -21,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "bookformat.h"
 #include "keys.h"
 #include "text.h"
 
 namespace mkbook {
 
-constexpr size_t kPageBody = 2044;  // bytes of entries a page can hold
-
-enum class ItemKind : uint8_t { kPlain = 0x00, kHeader = 0x80, kMember = 0xC0 };
+// Kinds of final-level items, by the id that a grouped page gives them.
+enum class ItemKind : uint8_t { kPlain = kPlainEntry, kHeader = kGroupHeader, kMember = kGroupMember };
 
 // One entry of a final level.
 struct FinalItem {

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "sjis.h"
+
 namespace mkbook {
 
 namespace {
@@ -41,7 +43,8 @@ std::string Convert(std::string_view text, const char* to, const char* from) {
     return output;
 }
 
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+// A byte of a JIS X 0208 code (the viewer takes 0x20 and 0x7F too, the writer never writes them).
+bool IsJisCodeByte(unsigned char b) { return b >= 0x21 && b <= 0x7E; }
 
 }  // namespace
 
@@ -60,19 +63,25 @@ void SjisToJis(unsigned char& first, unsigned char& second) {
     first = static_cast<unsigned char>(row);
 }
 
-std::string JisFromUtf8(std::string_view utf8) {
-    std::string text = SjisFromUtf8(utf8);
-    for (size_t i = 0; i < text.size(); i += 2) {
-        auto first = static_cast<unsigned char>(text[i]);
-        if (!IsLeadByte(first) || i + 1 == text.size()) {
-            throw EncodingError("\"" + std::string(utf8) + "\" holds a character without a JIS X 0208 code");
+std::string JisFromSjis(std::string_view sjis) {
+    std::string jis(sjis);
+    for (size_t i = 0; i < jis.size(); i += 2) {
+        auto first = static_cast<unsigned char>(jis[i]);
+        if (!IsSjisLeadByte(first) || i + 1 == jis.size()) {
+            throw EncodingError(std::string("a book text cannot hold the one-byte character 0x") +
+                                "0123456789ABCDEF"[first >> 4] + "0123456789ABCDEF"[first & 15]);
         }
-        auto second = static_cast<unsigned char>(text[i + 1]);
+        auto second = static_cast<unsigned char>(jis[i + 1]);
         SjisToJis(first, second);
-        text[i] = static_cast<char>(first);
-        text[i + 1] = static_cast<char>(second);
+        if (!IsJisCodeByte(first) || !IsJisCodeByte(second)) {
+            throw EncodingError("a character has no JIS X 0208 code: " + Utf8FromSjis(sjis.substr(i, 2)));
+        }
+        jis[i] = static_cast<char>(first);
+        jis[i + 1] = static_cast<char>(second);
     }
-    return text;
+    return jis;
 }
+
+std::string JisFromUtf8(std::string_view utf8) { return JisFromSjis(SjisFromUtf8(utf8)); }
 
 }  // namespace mkbook

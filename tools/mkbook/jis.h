@@ -19,8 +19,12 @@ std::string SjisFromUtf8(std::string_view utf8);
 // Shift-JIS back to UTF-8; throws EncodingError.
 std::string Utf8FromSjis(std::string_view sjis);
 
-// UTF-8 to JIS X 0208 codes, two bytes a character. Every character must be a two-byte one
-// (ASCII letters are given in their full-width forms); throws EncodingError otherwise.
+// Shift-JIS text to JIS X 0208 codes. Every character must be a two-byte one whose JIS code has
+// both bytes in 0x21-0x7E; throws EncodingError otherwise.
+std::string JisFromSjis(std::string_view sjis);
+
+// UTF-8 to JIS X 0208 codes by way of Shift-JIS, under the same rule (ASCII letters are given in
+// their full-width forms).
 std::string JisFromUtf8(std::string_view utf8);
 
 // One Shift-JIS double-byte character to its JIS code.

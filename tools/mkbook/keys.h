@@ -15,41 +15,22 @@
 #include <string>
 #include <string_view>
 
+#include "bookformat.h"
+
 namespace mkbook {
 
-// Key classes: the low half-byte of an index type code.
-constexpr int kKana = 0;
-constexpr int kNotation = 1;
-constexpr int kAlphabet = 2;
-constexpr int kKeyClasses = 3;
-
-// Kinds of search index: the high half-byte of an index type code.
-constexpr uint8_t kBackwardIndex = 0x70;
-constexpr uint8_t kForwardIndex = 0x90;
+// The QZG setting the writer hands the viewer's conversions: it always makes the Japanese forms.
+inline constexpr bool kWriterQzgMode = false;
 
 // What a type code says of an index.
 struct IndexKind {
-    int keyClass = kKana;  // low half-byte, 0-2 for the searchable classes
-    bool backward = false; // 0x7n
+    int keyClass = kKanaClass;  // low half-byte, 0-2 for the searchable classes
+    bool backward = false;      // 0x7n
 };
 IndexKind KindOf(uint8_t type);
 
 // Whether `type` is a forward or backward index of one of the three key classes.
 bool IsSearchIndex(uint8_t type);
-
-// While one lives, the viewer's conversions work as outside QZG mode, whatever the viewer's
-// settings say: the writer always makes the Japanese forms. Every function of the writer that
-// calls them holds one.
-class JapaneseForms {
-public:
-    JapaneseForms();
-    ~JapaneseForms();
-    JapaneseForms(const JapaneseForms&) = delete;
-    JapaneseForms& operator=(const JapaneseForms&) = delete;
-
-private:
-    bool savedQzgMode_;
-};
 
 // A key as the viewer would prepare a keyword: UTF-8 to Shift-JIS, upper-cased and widened to
 // full width (hiragana stay). Throws EncodingError for a key that a book cannot hold.

@@ -21,13 +21,13 @@ struct SpanTag {
 };
 
 constexpr SpanTag kSpanTags[] = {
-    {"b", esc::kEmphasisStart, esc::kEmphasisEnd},
-    {"sub", esc::kSubscriptStart, esc::kSubscriptEnd},
-    {"sup", esc::kSuperscriptStart, esc::kSuperscriptEnd},
-    {"key", esc::kKeyStart, esc::kKeyEnd},
-    {"ref", esc::kReferenceStart, esc::kReferenceEnd},
-    {"half", esc::kHalfWidthStart, esc::kHalfWidthEnd},
-    {"nobr", esc::kNoBreakStart, esc::kNoBreakEnd},
+    {"b", kEmphasisStart, kEmphasisEnd},
+    {"sub", kSubscriptStart, kSubscriptEnd},
+    {"sup", kSuperscriptStart, kSuperscriptEnd},
+    {"key", kKeyStart, kKeyEnd},
+    {"ref", kReferenceStart, kReferenceEnd},
+    {"half", kHalfWidthStart, kHalfWidthEnd},
+    {"nobr", kNoBreakStart, kNoBreakEnd},
 };
 
 const SpanTag* FindSpan(std::string_view name) {
@@ -155,7 +155,7 @@ private:
     }
 
     void Open(const SpanTag& span, const std::vector<std::string>& words) {
-        if (span.open == esc::kKeyStart && words.size() <= 2) {
+        if (span.open == kKeyStart && words.size() <= 2) {
             out_.KeyStart(static_cast<uint16_t>(words.size() == 2 ? HexNumber(words[1], 4, "key") : 0));
         } else if (words.size() == 1) {
             out_.Escape(span.open);

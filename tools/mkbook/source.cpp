@@ -31,14 +31,16 @@ struct IndexName {
 };
 
 constexpr IndexName kIndexNames[] = {
-    {"forward-kana", 0x90},  {"forward-notation", 0x91},  {"forward-alphabet", 0x92},
-    {"backward-kana", 0x70}, {"backward-notation", 0x71}, {"backward-alphabet", 0x72},
+    {"forward-kana", IndexType(kForwardIndexKind, kKanaClass)},
+    {"forward-notation", IndexType(kForwardIndexKind, kNotationClass)},
+    {"forward-alphabet", IndexType(kForwardIndexKind, kAlphabetClass)},
+    {"backward-kana", IndexType(kBackwardIndexKind, kKanaClass)},
+    {"backward-notation", IndexType(kBackwardIndexKind, kNotationClass)},
+    {"backward-alphabet", IndexType(kBackwardIndexKind, kAlphabetClass)},
 };
 
-constexpr const char* kClassNames[kKeyClasses] = {"kana", "notation", "alphabet"};
-constexpr size_t kDirectoryField = 8;
-constexpr size_t kMaxKeyBytes = 255;
-constexpr uint8_t kCopyrightType = 0x02;
+constexpr const char* kClassNames[kKeyClassCount] = {"kana", "notation", "alphabet"};
+constexpr size_t kDirectoryField = kCatalogLayouts[0].directorySize;
 
 struct EntryDraft {
     int line = 0;
@@ -60,7 +62,7 @@ struct BookDraft {
     DiscBook disc;
     bool numberGiven = false;
     bool padDirectory = false;
-    size_t fill = kPageBody;
+    size_t fill = kPageBodySize;
     uint8_t headingType = kDefaultHeadingType;
     std::vector<IndexDraft> indexes;
     std::vector<EntryDraft> entries;
@@ -267,7 +269,7 @@ private:
     }
 
     size_t Fill(const std::string& value) {
-        std::optional<long> fill = Number(value, 1, static_cast<long>(kPageBody));
+        std::optional<long> fill = Number(value, 1, static_cast<long>(kPageBodySize));
         if (!fill) {
             Fail("a page fill is a number of bytes from 1 to 2044, not '" + value + "'");
         }
@@ -332,7 +334,7 @@ private:
         } catch (const EncodingError& error) {
             Fail("the key '" + value + "' cannot be stored: " + error.what());
         }
-        if (normal.size() > kMaxKeyBytes) {
+        if (normal.size() > kMaxKeyLength) {
             Fail("the key '" + value + "' is longer than 127 characters");
         }
     }
@@ -363,9 +365,8 @@ private:
 
     std::string WideUtf8(const std::string& value) {
         try {
-            JapaneseForms forms;
             std::string sjis = SjisFromUtf8(value);
-            HanToZen(sjis);
+            HanToZen(sjis, kWriterQzgMode);
             JisFromSjis(sjis);
             return Utf8FromSjis(sjis);
         } catch (const EncodingError& error) {
@@ -392,9 +393,9 @@ private:
         if (draft.padDirectory) {
             draft.disc.directory.resize(kDirectoryField, ' ');
         }
-        bool classUsed[kKeyClasses] = {};
+        bool classUsed[kKeyClassCount] = {};
         for (const EntryDraft& entry : draft.entries) {
-            for (int c = 0; c < kKeyClasses; ++c) {
+            for (int c = 0; c < kKeyClassCount; ++c) {
                 classUsed[c] = classUsed[c] || !entry.keys.OfClass(c).empty();
             }
             AddEntry(book, *entry.head, entry.lines, entry.keys, entry.keyParameter, entry.heading);
@@ -423,11 +424,11 @@ private:
     // Without index lines a book has a forward index for each class of key its entries have;
     // the kana index is grouped.
     void DefaultIndexes(BookDraft& draft, const bool classUsed[]) {
-        for (int c = 0; c < kKeyClasses; ++c) {
+        for (int c = 0; c < kKeyClassCount; ++c) {
             if (classUsed[c]) {
                 IndexDraft index;
-                index.index.type = static_cast<uint8_t>(kForwardIndex + c);
-                index.index.grouped = c == kKana;
+                index.index.type = IndexType(kForwardIndexKind, c);
+                index.index.grouped = c == kKanaClass;
                 draft.indexes.push_back(index);
             }
         }

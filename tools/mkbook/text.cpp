@@ -1,9 +1,6 @@
-// text: body text and heading streams.
-//
-// Units are two bytes: a JIS X 0208 character (both bytes 0x21-0x7E), an escape 0x1F nn (the tab
-// 0x1F09 and the key start 0x1F41 followed by two parameter bytes), or a gaiji code (first byte
-// 0xA0-0xAF). The tab parameter is "indent + 1" in binary-coded decimal, thousands and hundreds
-// in the first byte, tens and units in the second, the higher digit in the high half-byte.
+// text: body text and heading streams. The tab parameter is "indent + 1" in binary-coded
+// decimal, thousands and hundreds in the first byte, tens and units in the second, the higher
+// digit in the high half-byte.
 #include "text.h"
 
 #include <string>
@@ -16,10 +13,6 @@ namespace mkbook {
 
 namespace {
 
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-bool IsJisByte(unsigned char b) { return b >= 0x21 && b <= 0x7E; }
-
 char Byte(unsigned value) { return static_cast<char>(value & 0xFF); }
 
 }  // namespace
@@ -28,29 +21,9 @@ Position PositionIn(uint32_t startBlock, uint32_t offset) {
     return {startBlock + offset / kBlockSize, static_cast<uint16_t>(offset % kBlockSize)};
 }
 
-std::string JisFromSjis(std::string_view sjis) {
-    std::string jis(sjis);
-    for (size_t i = 0; i < jis.size(); i += 2) {
-        auto first = static_cast<unsigned char>(jis[i]);
-        if (!IsLeadByte(first) || i + 1 == jis.size()) {
-            throw EncodingError(std::string("a book text cannot hold the one-byte character 0x") +
-                                "0123456789ABCDEF"[first >> 4] + "0123456789ABCDEF"[first & 15]);
-        }
-        auto second = static_cast<unsigned char>(jis[i + 1]);
-        SjisToJis(first, second);
-        if (!IsJisByte(first) || !IsJisByte(second)) {
-            throw EncodingError("a character has no JIS X 0208 code: " + Utf8FromSjis(sjis.substr(i, 2)));
-        }
-        jis[i] = static_cast<char>(first);
-        jis[i + 1] = static_cast<char>(second);
-    }
-    return jis;
-}
-
 std::string WideJisFromUtf8(std::string_view utf8) {
-    JapaneseForms forms;
     std::string sjis = SjisFromUtf8(utf8);
-    HanToZen(sjis);
+    HanToZen(sjis, kWriterQzgMode);
     return JisFromSjis(sjis);
 }
 
@@ -78,13 +51,13 @@ TextStream& TextStream::Escape(uint8_t code) {
 
 TextStream& TextStream::Tab(int indent) {
     std::string parameter = TabParameter(indent);
-    Escape(esc::kTab);
+    Escape(kTab);
     bytes_ += parameter;
     return *this;
 }
 
 TextStream& TextStream::KeyStart(uint16_t parameter) {
-    Escape(esc::kKeyStart);
+    Escape(kKeyStart);
     bytes_ += Byte(parameter >> 8);
     bytes_ += Byte(parameter);
     return *this;
@@ -103,11 +76,11 @@ TextStream& TextStream::Raw(std::string_view bytes) {
 
 TextStream EntryText(const TextStream& head, const std::vector<TextStream>& lines, uint16_t keyParameter) {
     TextStream text;
-    text.Escape(esc::kEntryStart).KeyStart(keyParameter).Append(head).KeyEnd().LineEnd();
+    text.Escape(kEntryStart).KeyStart(keyParameter).Append(head).KeyEnd().LineEnd();
     for (const TextStream& line : lines) {
         text.Append(line).LineEnd();
     }
-    text.Escape(esc::kEntryEnd);
+    text.Escape(kEntryEnd);
     return text;
 }
 

@@ -1,12 +1,5 @@
-// text: the text streams of a book, its body text and its headings, as the writer builds them.
-//
-// A stream is a run of two-byte units:
-//   a JIS X 0208 character, both bytes 0x21-0x7E;
-//   an escape 0x1F nn; the tab 0x1F09 and the key start 0x1F41 carry two more bytes;
-//   a gaiji code, first byte 0xA0-0xAF.
-// Escape codes: 02 entry start, 03 entry end, 04/05 half-width run, 06/07 subscript, 09 tab,
-// 0A line end, 0E/0F superscript, 10/11 no line break, 12/13 emphasis, 41/61 key, 42/62
-// reference. The tab's two bytes hold "indent + 1" as four binary-coded decimal digits.
+// text: the text streams of a book, its body text and its headings, as the writer builds them
+// (their format in bookformat.h). The writer's JIS characters have both bytes in 0x21-0x7E.
 //
 // A conventional entry reads: 1F02, 1F41 pp pp, the head text, 1F61, 1F0A, body lines each
 // ending in 1F0A, 1F03. A heading is its text followed by 1F0A.
@@ -21,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-namespace mkbook {
+#include "bookformat.h"
 
-constexpr uint32_t kBlockSize = 2048;
+namespace mkbook {
 
 // A text position: a block of the book file, counted from 1, and a byte offset in it.
 struct Position {
@@ -35,35 +28,9 @@ struct Position {
 // The position of byte `offset` of an area whose first block is `startBlock`.
 Position PositionIn(uint32_t startBlock, uint32_t offset);
 
-// Escape codes, the second byte of a 0x1F unit.
-namespace esc {
-constexpr uint8_t kEntryStart = 0x02;
-constexpr uint8_t kEntryEnd = 0x03;
-constexpr uint8_t kHalfWidthStart = 0x04;
-constexpr uint8_t kHalfWidthEnd = 0x05;
-constexpr uint8_t kSubscriptStart = 0x06;
-constexpr uint8_t kSubscriptEnd = 0x07;
-constexpr uint8_t kTab = 0x09;
-constexpr uint8_t kLineEnd = 0x0A;
-constexpr uint8_t kSuperscriptStart = 0x0E;
-constexpr uint8_t kSuperscriptEnd = 0x0F;
-constexpr uint8_t kNoBreakStart = 0x10;
-constexpr uint8_t kNoBreakEnd = 0x11;
-constexpr uint8_t kEmphasisStart = 0x12;
-constexpr uint8_t kEmphasisEnd = 0x13;
-constexpr uint8_t kKeyStart = 0x41;
-constexpr uint8_t kReferenceStart = 0x42;
-constexpr uint8_t kKeyEnd = 0x61;
-constexpr uint8_t kReferenceEnd = 0x62;
-}  // namespace esc
-
 // A UTF-8 literal (u8"...") as the std::string that the writer's UTF-8 parameters take. (Plain
 // narrow literals of the project are compiled into Shift-JIS, so UTF-8 texts are written u8"".)
 inline std::string U8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
-
-// Shift-JIS text to JIS X 0208 codes. Every character must be a two-byte one whose JIS code has
-// both bytes in 0x21-0x7E; throws EncodingError otherwise.
-std::string JisFromSjis(std::string_view sjis);
 
 // UTF-8 text to JIS codes, with every ASCII character and half-width katakana widened first to
 // its full-width form (by the viewer's own table: a blank becomes the full-width space).
@@ -88,8 +55,8 @@ public:
     TextStream& Escape(uint8_t code);          // 0x1F code, no parameter bytes
     TextStream& Tab(int indent);               // 0x1F09 and its parameter
     TextStream& KeyStart(uint16_t parameter = 0);
-    TextStream& KeyEnd() { return Escape(esc::kKeyEnd); }
-    TextStream& LineEnd() { return Escape(esc::kLineEnd); }
+    TextStream& KeyEnd() { return Escape(kKeyEnd); }
+    TextStream& LineEnd() { return Escape(kLineEnd); }
     TextStream& Gaiji(uint16_t code);          // the code's two bytes, high first
     TextStream& Raw(std::string_view bytes);   // any bytes
     TextStream& Append(const TextStream& other) { return Raw(other.bytes_); }
