@@ -1,7 +1,7 @@
 // search_bench: how the viewer's searches and output scale on a large book.
 //
 // Writes a book of 500,000 entries with the book writer, then times runs of the viewer on it
-// (wall time and peak memory of the viewer's process, the middle of three runs):
+// (wall time and peak memory of the viewer's process, the middle of nine runs):
 //   - a whole-word lookup that finds one entry;
 //   - forward matches that find 10,000, 100,000 and 400,000 entries, printed as headings (-t)
 //     and as whole entries;
@@ -34,7 +34,7 @@ double Now() {
 }
 
 constexpr int kEntries = 500000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 9;
 
 // The book writer takes UTF-8; the viewer's arguments are Shift-JIS, as narrow literals are.
 std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }

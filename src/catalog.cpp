@@ -162,7 +162,3 @@ void ListCatalog(const std::string& drivePath) {
 }
 
 void CloseBook() { gBook.file.reset(); }
-
-size_t ReadBook(uint64_t position, void* buffer, size_t count) {
-    return gBook.file ? gBook.file->ReadAt(position, buffer, count) : 0;
-}

@@ -37,4 +37,6 @@ void CloseBook();
 
 // Copies up to `count` bytes of the current book file from byte `position`; returns how many the
 // file holds there (none without a book file). Every reader of the book file reads through here.
-size_t ReadBook(uint64_t position, void* buffer, size_t count);
+inline size_t ReadBook(uint64_t position, void* buffer, size_t count) {
+    return gBook.file ? gBook.file->ReadAt(position, buffer, count) : 0;
+}

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 // A text position found by a search.
@@ -14,7 +13,9 @@ struct Hit {
 // Hits in the order found, never two with the same position.
 struct HitList {
     std::vector<Hit> hits;
-    std::unordered_set<uint64_t> positions;  // the same hits, for finding one at once
+    // The same hits' positions as a hash table of open addressing, for finding one at once. It
+    // stays empty while every hit lies after the one before it: such a list holds no duplicate.
+    std::vector<uint64_t> table;
 };
 
 extern HitList gCurrentHits;   // hits of the keyword being searched

@@ -12,6 +12,8 @@
 // read.
 #include "honmon.h"
 
+#include <cstring>
+
 #include "bookformat.h"
 #include "catalog.h"
 #include "extern.h"
@@ -179,9 +181,9 @@ bool EscapeUnit(uint8_t code, TextCursor& cursor, BodyState& state) {
 bool RenderUnit(TextCursor& cursor, BodyState& state) {
     // A QZG character is one byte: the byte after it begins the next unit.
     uint8_t first;
-    if (gSettings.qzgMode && ReadBook(cursor.position, &first, 1) == 1 && IsQzgCharacter(first)) {
+    if (gSettings.qzgMode && PeekTextByte(cursor, first) && IsQzgCharacter(first)) {
         ConsolePutc(kStdout, static_cast<char>(first));
-        ++cursor.position;
+        SkipTextByte(cursor);
         return true;
     }
     uint8_t b1, b2;
@@ -200,17 +202,20 @@ bool RenderUnit(TextCursor& cursor, BodyState& state) {
 
 }  // namespace
 
-TextCursor TextAt(uint32_t block, uint16_t offset) { return {BlockOffset(block) + offset}; }
+TextCursor TextAt(uint32_t block, uint16_t offset) {
+    TextCursor cursor;
+    cursor.position = BlockOffset(block) + offset;
+    return cursor;
+}
 
-bool ReadTextPair(TextCursor& cursor, uint8_t& b1, uint8_t& b2) {
-    uint8_t pair[2];
-    if (ReadBook(cursor.position, pair, sizeof pair) != sizeof pair) {
-        return false;
+void ReadAhead(TextCursor& cursor, size_t count) {
+    size_t kept = cursor.end - cursor.next;
+    if (kept >= count) {
+        return;
     }
-    cursor.position += sizeof pair;
-    b1 = pair[0];
-    b2 = pair[1];
-    return true;
+    memmove(cursor.ahead, cursor.ahead + cursor.next, kept);
+    cursor.next = 0;
+    cursor.end = kept + ReadBook(cursor.position + kept, cursor.ahead + kept, sizeof cursor.ahead - kept);
 }
 
 int RenderBody(uint32_t block, uint16_t offset) {

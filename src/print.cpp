@@ -30,10 +30,7 @@ void ErrPrintf(const char* format, ...) {
     ConsoleFlush(kStderr);
 }
 
-void TracePrintf(const char* format, ...) {
-    if (!gSettings.verboseSwitch) {
-        return;
-    }
+void TraceWrite(const char* format, ...) {
     va_list args;
     va_start(args, format);
     ConsoleVprintf(kStdout, format, args);

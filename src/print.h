@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <string>
 
+#include "extern.h"
+
 // The viewer's exit statuses.
 enum ExitStatus {
     kExitNormal = 0,          // a normal run, whether or not anything was found
@@ -19,8 +21,17 @@ void SetErrorBookTitle(const std::string& title);
 // the program ends.
 void ErrPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// With -v, writes the formatted text to standard output; otherwise nothing.
-void TracePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes the formatted trace text to standard output.
+void TraceWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// With -v, writes the formatted text to standard output; otherwise nothing. The renderers trace
+// every escape they meet, so the test of -v is made before any call (g++ passes the arguments
+// on with __builtin_va_arg_pack).
+__attribute__((always_inline, format(printf, 1, 2))) inline void TracePrintf(const char* format, ...) {
+    if (gSettings.verboseSwitch) {
+        TraceWrite(format, __builtin_va_arg_pack());
+    }
+}
 
 // `width` rule characters, the frame lines of the listings.
 std::string RuleChars(int width);

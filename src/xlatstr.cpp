@@ -222,19 +222,25 @@ size_t HanToZen(std::string& text, bool qzgMode) {
     return text.size();
 }
 
+// Every index key passes here: the walk works on the bytes themselves.
 void HiraToKata(std::string& text, bool qzgMode) {
     if (qzgMode) {
         return;
     }
-    for (size_t i = 0; i < text.size();) {
-        if (!IsDoubleAt(text, i)) {
+    auto* bytes = reinterpret_cast<uint8_t*>(text.data());
+    for (size_t i = 0, size = text.size(); i < size;) {
+        if (i + 1 == size || !IsSjisLeadByte(bytes[i]) || !IsSjisTrailByte(bytes[i + 1])) {
             i += 1;
             continue;
         }
-        uint16_t code = CodeAt(text, i);
+        uint16_t code = static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]);
         if (code >= kFirstHiragana && code <= kLastHiragana) {
             uint16_t katakana = kFirstKatakana + (code - kFirstHiragana);
-            PutCode(text, i, katakana >= 0x837F ? katakana + 1 : katakana);
+            if (katakana >= 0x837F) {
+                ++katakana;  // the katakana row has no character at 0x837F
+            }
+            bytes[i] = static_cast<uint8_t>(katakana >> 8);
+            bytes[i + 1] = static_cast<uint8_t>(katakana);
         }
         i += 2;
     }
@@ -322,38 +328,15 @@ uint32_t HexToLong(const char* text) {
     return number;
 }
 
-// The arithmetic is made on 16 bits and each result cut to 8, so that bytes outside 0x21-0x7E
-// give a fixed result as well.
-void JisToSjisChar(uint8_t& first, uint8_t& second, bool qzgMode) {
-    if (qzgMode) {
-        return;
-    }
-    uint16_t j1 = first;
-    uint16_t j2 = second;
-    uint16_t low = static_cast<uint16_t>(j2 + ((j1 & 1) ? 0x1F : 0x7D));
-    if (low >= 0x7F) {
-        low += 1;
-    }
-    uint16_t high = static_cast<uint16_t>(static_cast<uint16_t>(j1 - 0x21) >> 1) + 0x81;
-    if (high > 0x9F) {
-        high += 0x40;
-    }
-    first = static_cast<uint8_t>(high);
-    second = static_cast<uint8_t>(low);
-}
-
+// Every index key passes here: the walk works on the bytes themselves.
 void JisToSjis(std::string& text, bool qzgMode) {
     if (qzgMode) {
         return;
     }
-    for (size_t i = 0; i < text.size();) {
-        if (i + 1 < text.size() && IsJisUnitByte(static_cast<uint8_t>(text[i])) &&
-            IsJisUnitByte(static_cast<uint8_t>(text[i + 1]))) {
-            uint8_t first = text[i];
-            uint8_t second = text[i + 1];
-            JisToSjisChar(first, second, false);
-            text[i] = static_cast<char>(first);
-            text[i + 1] = static_cast<char>(second);
+    auto* bytes = reinterpret_cast<uint8_t*>(text.data());
+    for (size_t i = 0, size = text.size(); i + 1 < size;) {
+        if (IsJisUnitByte(bytes[i]) && IsJisUnitByte(bytes[i + 1])) {
+            JisToSjisChar(bytes[i], bytes[i + 1], false);
             i += 2;
         } else {
             i += 1;

@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -29,20 +30,21 @@
 #include "platform/display.h"
 #include "sjis.h"
 
+ConsoleBuffer gConsoleBuffers[2];
+
 namespace {
 
-constexpr size_t kFlushThreshold = 1 << 16;
 constexpr char32_t kRuleCharacter = 0x2500;
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 constexpr char kGetaMark[] = "〓";  // stands for a character that cannot be shown
 
 struct Stream {
     int fd;
-    std::string pending;  // Shift-JIS bytes not yet converted and written
-    int writeError = 0;   // error number of the first write that failed
+    ConsoleBuffer& pending;  // Shift-JIS bytes not yet converted and written
+    int writeError = 0;      // error number of the first write that failed
 };
 
-Stream gStreams[] = {{STDOUT_FILENO, {}}, {STDERR_FILENO, {}}};
+Stream gStreams[] = {{STDOUT_FILENO, gConsoleBuffers[kStdout]}, {STDERR_FILENO, gConsoleBuffers[kStderr]}};
 bool gUtf8 = false;             // the console's locale is UTF-8
 iconv_t gToUtf8 = (iconv_t)-1;  // code page 932 to UTF-8, opened with the console
 
@@ -82,14 +84,14 @@ size_t AppendUnconverted(std::string& out, const unsigned char* p, size_t left) 
     return 1;
 }
 
-// Converts the complete characters of `sjis` to UTF-8. When `whole` is false, a lead byte at the
-// very end is left in `sjis` for the next write; otherwise it too is converted.
-std::string ToUtf8(std::string& sjis, bool whole) {
+// Converts the complete characters of the stream's pending bytes to UTF-8. When `whole` is
+// false, a lead byte at the very end is kept for the next write; otherwise it too is converted.
+std::string ToUtf8(Stream& s, bool whole) {
     std::string out;
-    out.reserve(sjis.size() * 3 / 2 + 8);
+    out.reserve(s.pending.used * 3 / 2 + 8);
     char buffer[4096];
-    char* in = sjis.data();
-    size_t inLeft = sjis.size();
+    char* in = s.pending.bytes;
+    size_t inLeft = s.pending.used;
     iconv(gToUtf8, nullptr, nullptr, nullptr, nullptr);
     while (inLeft > 0) {
         char* to = buffer;
@@ -106,7 +108,8 @@ std::string ToUtf8(std::string& sjis, bool whole) {
         in += skipped;
         inLeft -= skipped;
     }
-    sjis.erase(0, sjis.size() - inLeft);
+    memmove(s.pending.bytes, in, inLeft);
+    s.pending.used = inLeft;
     return out;
 }
 
@@ -132,22 +135,16 @@ void WriteAll(Stream& s, const char* data, size_t size) {
 }
 
 void Drain(Stream& s, bool whole) {
-    if (s.pending.empty()) {
+    if (s.pending.used == 0) {
         return;
     }
     if (!gUtf8) {
-        WriteAll(s, s.pending.data(), s.pending.size());
-        s.pending.clear();
+        WriteAll(s, s.pending.bytes, s.pending.used);
+        s.pending.used = 0;
         return;
     }
-    std::string utf8 = ToUtf8(s.pending, whole);
+    std::string utf8 = ToUtf8(s, whole);
     WriteAll(s, utf8.data(), utf8.size());
-}
-
-void DrainWhenFull(Stream& s) {
-    if (s.pending.size() >= kFlushThreshold) {
-        Drain(s, false);
-    }
 }
 
 // Strict UTF-8 decoding of one character; returns its length, or 0 when the bytes are not UTF-8.
@@ -181,23 +178,22 @@ void ConsoleOpen() {
         gToUtf8 = iconv_open("UTF-8", "CP932");
     }
     gUtf8 = gUtf8 && gToUtf8 != (iconv_t)-1;
-    for (Stream& s : gStreams) {
-        s.pending.reserve(kFlushThreshold);
-    }
 }
 
 bool ConsoleIsUtf8() { return gUtf8; }
 
-void ConsoleWrite(ConsoleStream stream, std::string_view text) {
+// A full buffer is drained but for a lead byte at its very end, so there is room again.
+void ConsoleWriteOverflow(ConsoleStream stream, std::string_view text) {
     Stream& s = gStreams[stream];
-    s.pending.append(text);
-    DrainWhenFull(s);
-}
-
-void ConsolePutc(ConsoleStream stream, char byte) {
-    Stream& s = gStreams[stream];
-    s.pending += byte;
-    DrainWhenFull(s);
+    while (!text.empty()) {
+        size_t n = std::min(text.size(), ConsoleBuffer::kSize - s.pending.used);
+        memcpy(s.pending.bytes + s.pending.used, text.data(), n);
+        s.pending.used += n;
+        text.remove_prefix(n);
+        if (s.pending.used == ConsoleBuffer::kSize) {
+            Drain(s, false);
+        }
+    }
 }
 
 void ConsoleVprintf(ConsoleStream stream, const char* format, va_list args) {

@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,37 @@ enum ConsoleStream { kStdout, kStderr };
 void ConsoleOpen();
 bool ConsoleIsUtf8();
 
-void ConsoleWrite(ConsoleStream stream, std::string_view text);
-void ConsolePutc(ConsoleStream stream, char byte);
+// The Shift-JIS bytes a stream holds before they are converted and written. They stand here so
+// that the renderers' many short writes are appended without a call.
+struct ConsoleBuffer {
+    static constexpr size_t kSize = 1 << 16;
+    char bytes[kSize];
+    size_t used = 0;
+};
+extern ConsoleBuffer gConsoleBuffers[2];  // by ConsoleStream
+
+// Writes out what the stream holds, but for a lead byte at its very end, then appends `text`.
+void ConsoleWriteOverflow(ConsoleStream stream, std::string_view text);
+
+inline void ConsoleWrite(ConsoleStream stream, std::string_view text) {
+    ConsoleBuffer& buffer = gConsoleBuffers[stream];
+    if (text.size() < ConsoleBuffer::kSize - buffer.used) {
+        memcpy(buffer.bytes + buffer.used, text.data(), text.size());
+        buffer.used += text.size();
+        return;
+    }
+    ConsoleWriteOverflow(stream, text);
+}
+
+inline void ConsolePutc(ConsoleStream stream, char byte) {
+    ConsoleBuffer& buffer = gConsoleBuffers[stream];
+    if (buffer.used + 1 < ConsoleBuffer::kSize) {
+        buffer.bytes[buffer.used++] = byte;
+        return;
+    }
+    ConsoleWriteOverflow(stream, std::string_view(&byte, 1));
+}
+
 void ConsolePrintf(ConsoleStream stream, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 void ConsoleVprintf(ConsoleStream stream, const char* format, va_list args);

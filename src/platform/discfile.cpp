@@ -93,24 +93,27 @@ std::unique_ptr<DiscFile> DiscFile::Open(const std::string& path) {
     return std::unique_ptr<DiscFile>(new DiscFile(fd));
 }
 
-DiscFile::DiscFile(int fd) : fd_(fd), lines_(kLineCount), bytes_(kLineCount * kLineSize) {}
+DiscFile::DiscFile(int fd) : fd_(fd), lines_(kLineCount), bytes_(new unsigned char[kLineCount * kLineSize]) {}
 
 DiscFile::~DiscFile() { close(fd_); }
 
 const DiscFile::Line& DiscFile::Fetch(uint64_t index, const unsigned char*& bytes) {
     size_t slot = index % kLineCount;
-    bytes = bytes_.data() + slot * kLineSize;
+    bytes = bytes_.get() + slot * kLineSize;
     Line& line = lines_[slot];
     if (line.index != index) {
         // Past the largest offset the system can address, the file holds nothing.
         bool addressable = index <= static_cast<uint64_t>(INT64_MAX) / kLineSize - 1;
-        line.length = addressable ? ReadFully(fd_, bytes_.data() + slot * kLineSize, kLineSize, index * kLineSize) : 0;
+        line.length = addressable ? ReadFully(fd_, bytes_.get() + slot * kLineSize, kLineSize, index * kLineSize) : 0;
         line.index = index;
     }
+    lastStart_ = index * kLineSize;
+    lastLength_ = line.length;
+    lastBytes_ = bytes;
     return line;
 }
 
-size_t DiscFile::ReadAt(uint64_t position, void* buffer, size_t count) {
+size_t DiscFile::ReadThroughCache(uint64_t position, void* buffer, size_t count) {
     auto* out = static_cast<unsigned char*>(buffer);
     size_t done = 0;
     while (done < count) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,7 +27,15 @@ public:
 
     // Copies up to `count` bytes from byte `position` into `buffer` and returns how many the file
     // holds there: fewer at its end, none beyond it. A part that cannot be read counts as the end.
-    size_t ReadAt(uint64_t position, void* buffer, size_t count);
+    size_t ReadAt(uint64_t position, void* buffer, size_t count) {
+        // The text renderers read two bytes at a time, nearly always from the run read last.
+        uint64_t from = position - lastStart_;
+        if (from < lastLength_ && count <= lastLength_ - from) {
+            memcpy(buffer, lastBytes_ + from, count);
+            return count;
+        }
+        return ReadThroughCache(position, buffer, count);
+    }
 
 private:
     // A run of consecutive blocks as the file holds them.
@@ -37,10 +46,15 @@ private:
 
     explicit DiscFile(int fd);
     const Line& Fetch(uint64_t index, const unsigned char*& bytes);
+    size_t ReadThroughCache(uint64_t position, void* buffer, size_t count);
 
     int fd_;
     std::vector<Line> lines_;
-    std::vector<unsigned char> bytes_;  // the lines' bytes, one after the other
+    std::unique_ptr<unsigned char[]> bytes_;  // the lines' bytes, one after the other
+    // The run read last: its first byte in the file, its length and its bytes.
+    uint64_t lastStart_ = 0;
+    size_t lastLength_ = 0;
+    const unsigned char* lastBytes_ = nullptr;
 };
 
 // The path of the file `name` below `drivePath`, as found on the disc; when a component is not

@@ -24,10 +24,6 @@ std::string Code(unsigned code) {
     return std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
 }
 
-unsigned CodeOf(const std::string& text, size_t i) {
-    return static_cast<uint8_t>(text[i]) << 8 | static_cast<uint8_t>(text[i + 1]);
-}
-
 // Every katakana ァ-ヶ in code order, and the hiragana ぁ-ん, which run alongside the first 83.
 const std::string kAllKatakana =
     "ァアィイゥウェエォオカガキギクグケゲコゴサザシジスズセゼソゾタダチヂッツヅテデトド"

@@ -167,7 +167,7 @@ BookImage BuildBook(const Book& book) {
     for (size_t id = 0; id < areaCount; ++id) {
         const std::string& bytes = AreaBytes(book, static_cast<AreaId>(id));
         AreaLayout area;
-        area.type = id == kBodyArea ? kBodyTextType : id == kHeadingArea ? book.headingType : book.areas[id - 2].type;
+        area.type = id == kBodyArea ? uint8_t{kBodyTextType} : id == kHeadingArea ? book.headingType : book.areas[id - 2].type;
         area.startBlock = next;
         area.blockCount = BlocksFor(bytes.size());
         area.listed = id >= 2 || !bytes.empty();
