@@ -2,16 +2,22 @@
 //
 // Each line of the table is "device mount-point type options dump pass"; blanks, tabs, newlines
 // and backslashes inside a field are written as three-digit octal escapes (\040 for a blank).
+// The table is read with plain system calls: a stream library would take a failed allocation
+// for the end of the table.
 #include "platform/cdrom.h"
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
 
-std::string Unescape(const std::string& field) {
+std::string Unescape(std::string_view field) {
     std::string text;
     for (size_t i = 0; i < field.size(); ++i) {
         if (field[i] == '\\' && i + 3 < field.size() && IsOctalDigit(field[i + 1]) &&
@@ -25,16 +31,51 @@ std::string Unescape(const std::string& field) {
     return text;
 }
 
+// The whole file, or as much of it as could be read.
+std::string ReadTable(const char* path) {
+    std::string text;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return text;
+    }
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return text;
+}
+
+// The blank-separated fields of one line.
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t at = 0;
+    while ((at = line.find_first_not_of(" \t", at)) != std::string_view::npos) {
+        size_t end = line.find_first_of(" \t", at);
+        fields.push_back(line.substr(at, end == std::string_view::npos ? end : end - at));
+        at = end;
+    }
+    return fields;
+}
+
 }  // namespace
 
 std::string FirstCdromMountPoint(const char* mountTable) {
-    std::ifstream table(mountTable);
-    std::string line;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string device, mountPoint, type;
-        if (fields >> device >> mountPoint >> type && (type == "iso9660" || type == "udf")) {
-            return Unescape(mountPoint);
+    std::string table = ReadTable(mountTable);
+    std::string_view rest = table;
+    while (!rest.empty()) {
+        size_t end = rest.find('\n');
+        std::vector<std::string_view> fields = Fields(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (fields.size() >= 3 && (fields[2] == "iso9660" || fields[2] == "udf")) {
+            return Unescape(fields[1]);
         }
     }
     return {};

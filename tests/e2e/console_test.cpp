@@ -2,6 +2,7 @@
 // are prepared as their Shift-JIS form would be.
 #include <gtest/gtest.h>
 
+#include "book.h"
 #include "fixtures.h"
 
 namespace qztest {
@@ -71,6 +72,40 @@ TEST(ConsoleTest, ShiftJisConsoleGetsBytesUnchanged) {
     for (const char* locale : {"LC_ALL=C", "LC_ALL=POSIX"}) {
         RunResult result = RunQz(kDosV, {"-d", disc.path(), "-bc"}, {locale});
         EXPECT_NE(result.out.find("     1 KOKUGO   国語辞典\n"), std::string::npos) << locale;
+    }
+}
+
+// One entry, read がいじ, whose body line holds JIS codes that the renderer writes as the
+// Shift-JIS of display codes: 7F21 (F040, the first code of the user-defined area), the first and
+// last codes of the rows 0x76 and 0x77 (EB9F, EBFC, EC40, EC9E), and the rows on either side of
+// them, 7521 (EB40) and 7821 (EC9F).
+mkbook::Disc DisplayCodeBook() {
+    mkbook::Book book;
+    mkbook::TextStream line;
+    line.Raw("\x7F\x21").Raw("\x76\x21\x76\x7E\x77\x21\x77\x7E").Raw("\x75\x21\x78\x21");
+    mkbook::AddEntry(book, mkbook::TextStream(U8(u8"がいじ")), {line}, {.kana = {U8(u8"がいじ")}});
+    book.indexes.push_back({.type = 0x90});
+    return OneBookDisc(mkbook::BuildBook(book).bytes);
+}
+
+// The DOS/V build leaves its console to code page 932, which knows the user-defined area but
+// not the rows 0x76 and 0x77; the PC-9801 build shows those rows as U+E800 on, 94 codes a row.
+TEST(ConsoleTest, DisplayCodesOfEachBuildOnAUtf8Console) {
+    DiscDir disc(DisplayCodeBook());
+    struct Case {
+        Build build;
+        std::string line;  // the body line as a UTF-8 console shows it
+    };
+    const std::string unknown = U8(u8"\uFFFD");
+    const Case cases[] = {
+        {kDosV, U8(u8"\uE000") + unknown + unknown + unknown + unknown + unknown + unknown},
+        {kPc98, U8(u8"\uE000\uE800\uE85D\uE85E\uE8BB") + unknown + unknown},
+    };
+    for (const Case& c : cases) {
+        RunResult result = RunQz(c.build, {"-d", disc.path(), U8(u8"がいじ")}, kUtf8Console);
+        EXPECT_EQ(result.status, 0) << c.build.program;
+        EXPECT_EQ(result.err, "") << c.build.program;
+        EXPECT_EQ(result.out, U8(u8"『出典：小辞典』\n\nがいじ\n") + c.line + "\n\n") << c.build.program;
     }
 }
 

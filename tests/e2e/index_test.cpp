@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "book.h"
 #include "fixtures.h"
@@ -220,63 +223,97 @@ TEST(ListingTest, SearchKindsAndBlockEntries) {
     EXPECT_EQ(table.out, expected + searchKinds);
 }
 
-TEST(DamageTest, TruncatedBlockEntryTable) {
-    mkbook::BookImage image = TwoPageIndex();
-    image.Truncate(16 + 2 * 16 + 5);  // the header claims three entries
-    RunResult result = Search(image, {"かき"});
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err,
-              "qz: (文献=小辞典) ブロックエントリーテーブルが途中で切れているので，読めた2項目だけを使います．\n"
-              "qz: (文献=小辞典) 指定されたインデックスが見つかりません．\n");
-}
+// What a damaged book's run must leave on standard error: the whole of it, or (for a message
+// that carries a dump) how it begins and a line it holds.
+struct ErrCheck {
+    std::string start;
+    std::string within;
+    bool whole = true;
+};
 
-TEST(DamageTest, LoopingDescentEndsWithAMessage) {
-    mkbook::BookImage image = TwoPageIndex();
-    uint32_t top = image.indexes[0].levels[0].firstBlock;
-    uint8_t width = image.ByteAt(top, 1);
-    // the first upper entry's child becomes the upper page itself
-    for (int i = 0; i < 4; ++i) {
-        image.SetByte(top, 4 + width + i, static_cast<uint8_t>(top >> (24 - 8 * i)));
+ErrCheck Whole(std::string err) { return {std::move(err), "", true}; }
+ErrCheck StartsAndHolds(std::string start, std::string within) { return {std::move(start), std::move(within), false}; }
+
+TEST(DamageTest, DamagedBooksEndWithAMessageOrWhereTheFileEnds) {
+    const mkbook::BookImage base = TwoPageIndex();
+    const uint32_t top = base.indexes[0].levels[0].firstBlock;
+    const uint32_t final = base.indexes[0].levels.back().firstBlock;
+
+    // The entry's text and heading are put behind the end of the book file, without end marks.
+    auto textPastTheEnd = [] {
+        mkbook::Book book = Words({u8"か"});
+        IndexItem item = Plain(u8"アイ", book.entries[0]);
+        uint32_t tail = static_cast<uint32_t>(WithIndex(book, false, {item}).bytes.size() / kBlockSize) + 1;
+        item.text = mkbook::Place::At({tail, 0});
+        item.heading = mkbook::Place::At({tail, 2});
+        mkbook::BookImage image = WithIndex(book, false, {item});
+        EXPECT_EQ(image.bytes.size(), (tail - 1) * size_t{kBlockSize});
+        image.bytes += "\x1F\x02\x24\x22\x24\x24";  // entry start, あい
+        return image;
+    };
+
+    struct Case {
+        const char* name;
+        std::function<mkbook::BookImage()> book;
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        ErrCheck err;
+    };
+    const Case cases[] = {
+        {"block entry table cut short",
+         [&] {
+             mkbook::BookImage image = base;
+             image.Truncate(16 + 2 * 16 + 5);  // the header claims three entries
+             return image;
+         },
+         {"かき"}, 2, "",
+         Whole("qz: (文献=小辞典) ブロックエントリーテーブルが途中で切れているので，読めた2項目だけを使います．\n"
+               "qz: (文献=小辞典) 指定されたインデックスが見つかりません．\n")},
+        {"descent that loops back to the upper page",
+         [&] {
+             mkbook::BookImage image = base;
+             uint8_t width = image.ByteAt(top, 1);
+             // the first upper entry's child becomes the upper page itself
+             for (int i = 0; i < 4; ++i) {
+                 image.SetByte(top, 4 + width + i, static_cast<uint8_t>(top >> (24 - 8 * i)));
+             }
+             return image;
+         },
+         {"か"}, 2, "",
+         Whole(Format("qz: (文献=小辞典) インデックスが壊れています(ページ%08lXへの参照が循環しています)．\n", top))},
+        {"index pages past the end of the file",
+         [&] {
+             mkbook::BookImage image = base;
+             image.Truncate(mkbook::FileOffset(final, 100));
+             return image;
+         },
+         {"かき"}, 2, "",
+         Whole(Format("qz: (文献=小辞典) インデックスのページ%08lXが読めません(本のファイルの外です)．\n", final))},
+        {"entry count past the page",
+         [&] {
+             mkbook::BookImage image = base;
+             image.SetByte(final, 2, 0x01);  // 256 entries more than the page holds
+             return image;
+         },
+         {"かき"}, 2, "",
+         StartsAndHolds("qz: (文献=小辞典) \n■Idx", ") ブロックを越えた不正なアクセスを行ないました\n")},
+        {"text without an end, body with -e 9", textPastTheEnd, {"-e", "9", "あい"}, 0, kSource + "あい\n",
+         Whole("")},
+        {"text without an end, heading", textPastTheEnd, {"-t", "あい"}, 0, kSource + "あい", Whole("")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult result = Search(c.book(), c.arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        if (c.err.whole) {
+            EXPECT_EQ(result.err, c.err.start);
+        } else {
+            EXPECT_EQ(result.err.rfind(c.err.start, 0), 0u) << result.err;
+            EXPECT_NE(result.err.find(c.err.within), std::string::npos) << result.err;
+        }
     }
-    RunResult result = Search(image, {"か"});
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, Format("qz: (文献=小辞典) インデックスが壊れています(ページ%08lXへの参照が循環しています)．\n", top));
-}
-
-TEST(DamageTest, IndexPagesPastTheEndOfTheFile) {
-    mkbook::BookImage image = TwoPageIndex();
-    uint32_t final = image.indexes[0].levels.back().firstBlock;
-    image.Truncate(mkbook::FileOffset(final, 100));
-    RunResult result = Search(image, {"かき"});
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, Format("qz: (文献=小辞典) インデックスのページ%08lXが読めません(本のファイルの外です)．\n", final));
-}
-
-TEST(DamageTest, EntryCountPastThePageStopsAtThePageEnd) {
-    mkbook::BookImage image = TwoPageIndex();
-    uint32_t final = image.indexes[0].levels.back().firstBlock;
-    image.SetByte(final, 2, 0x01);  // 256 entries more than the page holds
-    RunResult result = Search(image, {"かき"});
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.rfind("qz: (文献=小辞典) \n■Idx", 0), 0u) << result.err;
-    EXPECT_NE(result.err.find(") ブロックを越えた不正なアクセスを行ないました\n"), std::string::npos) << result.err;
-}
-
-TEST(DamageTest, TextWithoutAnEndStopsAtTheEndOfTheFile) {
-    // the entry's text and heading are put behind the end of the book file, without end marks
-    mkbook::Book book = Words({u8"か"});
-    IndexItem item = Plain(u8"アイ", book.entries[0]);
-    uint32_t tail = static_cast<uint32_t>(WithIndex(book, false, {item}).bytes.size() / kBlockSize) + 1;
-    item.text = mkbook::Place::At({tail, 0});
-    item.heading = mkbook::Place::At({tail, 2});
-    mkbook::BookImage image = WithIndex(book, false, {item});
-    ASSERT_EQ(image.bytes.size(), (tail - 1) * size_t{kBlockSize});
-    image.bytes += "\x1F\x02\x24\x22\x24\x24";  // entry start, あい
-
-    EXPECT_EQ(Search(image, {"-e", "9", "あい"}).out, kSource + "あい\n");
-    EXPECT_EQ(Search(image, {"-t", "あい"}).out, kSource + "あい");
 }
 
 }  // namespace

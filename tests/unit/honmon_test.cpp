@@ -28,36 +28,41 @@ protected:
     }
 };
 
-// Each escape between two characters of an entry, in both outputs.
-TEST_F(RenderBodyTest, EscapesWriteTheirMarkup) {
+// Each escape between two characters of an entry: what plain and LaTeX output write for it, and
+// what the trace (plain output) shows in its place.
+TEST_F(RenderBodyTest, EscapesWriteTheirMarkupAndTraceWords) {
     struct Case {
-        std::string escape, plain, latex;
+        std::string escape, plain, latex, trace;
     };
     const Case cases[] = {
-        {Esc(0x02), "", ""},
-        {Esc(0x04) + Esc(0x05), "", ""},
-        {Esc(0x06), "", "\\raisebox{-0.5ex}{\\scriptsize "},
-        {Esc(0x07), "", "}"},
-        {Tab(0x00, 0x03), "    ", "\\setlength{\\leftskip}{2zw}\n"},
-        {Esc(0x0A), "\n", kLatexLineEnd},
-        {Esc(0x0E), "", "\\raisebox{0.5ex}{\\scriptsize "},
-        {Esc(0x0F), "", "}"},
-        {Esc(0x10), "", ""},
-        {Esc(0x11), "", ""},
-        {Esc(0x12), "", "{\\sf\\gt "},
-        {Esc(0x13), "", "}"},
-        {KeyStart(), "", "{\\large\\sf\\gt "},
-        {Esc(0x61), "", "}"},
-        {Esc(0x42), "", "\\fbox{\\sf "},
-        {Esc(0x62), "", "}"},
-        {Esc(0x20), "", ""},  // unknown
-        {Esc(0x7F), "", ""},  // unknown
+        {Esc(0x02), "", "", "【項目開始】"},
+        {Esc(0x04) + Esc(0x05), "", "", "【半角開始】【半角終了】"},
+        {Esc(0x06), "", "\\raisebox{-0.5ex}{\\scriptsize ", "【添下開始】"},
+        {Esc(0x07), "", "}", "【添下終了】"},
+        {Tab(0x00, 0x03), "    ", "\\setlength{\\leftskip}{2zw}\n", "【タブ:2】    "},
+        {Tab(0x00, 0x00), "", "\\setlength{\\leftskip}{-1zw}\n", "【タブ:-1】"},
+        {Esc(0x0A), "\n", kLatexLineEnd, "\n"},
+        {Esc(0x0E), "", "\\raisebox{0.5ex}{\\scriptsize ", "【添上開始】"},
+        {Esc(0x0F), "", "}", "【添上終了】"},
+        {Esc(0x10), "", "", "【割禁開始】"},
+        {Esc(0x11), "", "", "【割禁終了】"},
+        {Esc(0x12), "", "{\\sf\\gt ", "【強調文字開始】"},
+        {Esc(0x13), "", "}", "【強調文字終了】"},
+        {KeyStart(), "", "{\\large\\sf\\gt ", "【キー開始】"},
+        {Esc(0x61), "", "}", "【キー終了】"},
+        {Esc(0x42), "", "\\fbox{\\sf ", "【参照開始】"},
+        {Esc(0x62), "", "}", "【参照終了】"},
+        {Esc(0x20), "", "", "【未知20】"},  // unknown
+        {Esc(0x2A), "", "", "【未知2A】"},  // unknown
+        {Esc(0x7F), "", "", "【未知7F】"},  // unknown
     };
+    const std::string head = "■本文データ (ブロック00000001 オフセット0000)\n";
     for (const Case& c : cases) {
         std::string text = Esc(0x02) + Jis("あ") + c.escape + Jis("い") + Esc(0x03);
         SCOPED_TRACE(testing::PrintToString(c.escape));
         EXPECT_EQ(Render(text), "あ" + c.plain + "い\n");
         EXPECT_EQ(Render(text, {.latex = true}), "あ" + c.latex + "い\n");
+        EXPECT_EQ(Render(text, {.verbose = true}), head + "【項目開始】あ" + c.trace + "い【項目終了】\n");
     }
 }
 
@@ -65,38 +70,6 @@ TEST_F(RenderBodyTest, EscapesWriteTheirMarkup) {
 TEST_F(RenderBodyTest, LatexSpecialCharactersAreWrittenAsTheyCome) {
     std::string text = Esc(0x04) + Jis("＄％＃＆＿＾｛｝～￥") + Esc(0x05) + Esc(0x03);
     EXPECT_EQ(Render(text, {.latex = true}), "$%#&_^{}~\x5C\n");
-}
-
-TEST_F(RenderBodyTest, TraceWordsStandWhereTheEscapesWere) {
-    struct Case {
-        std::string escape, trace;
-    };
-    const Case cases[] = {
-        {Esc(0x02), "【項目開始】"},
-        {Esc(0x04) + Esc(0x05), "【半角開始】【半角終了】"},
-        {Esc(0x06), "【添下開始】"},
-        {Esc(0x07), "【添下終了】"},
-        {Tab(0x00, 0x03), "【タブ:2】    "},
-        {Tab(0x00, 0x00), "【タブ:-1】"},
-        {Esc(0x0A), "\n"},
-        {Esc(0x0E), "【添上開始】"},
-        {Esc(0x0F), "【添上終了】"},
-        {Esc(0x10), "【割禁開始】"},
-        {Esc(0x11), "【割禁終了】"},
-        {Esc(0x12), "【強調文字開始】"},
-        {Esc(0x13), "【強調文字終了】"},
-        {KeyStart(), "【キー開始】"},
-        {Esc(0x61), "【キー終了】"},
-        {Esc(0x42), "【参照開始】"},
-        {Esc(0x62), "【参照終了】"},
-        {Esc(0x2A), "【未知2A】"},
-    };
-    const std::string head = "■本文データ (ブロック00000001 オフセット0000)\n";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.trace);
-        std::string text = Esc(0x02) + Jis("あ") + c.escape + Jis("い") + Esc(0x03);
-        EXPECT_EQ(Render(text, {.verbose = true}), head + "【項目開始】あ" + c.trace + "い【項目終了】\n");
-    }
 }
 
 TEST_F(RenderBodyTest, TraceHeadNamesTheTextPosition) {

@@ -1,0 +1,94 @@
+// The viewer's modules depend on each other one way only, from the program entry down to the
+// platform layer and the format definitions. Each module has a layer here; a module may include
+// the headers of modules on lower layers only (and its own), so the include graph has no cycle.
+// A new module needs its place in this table.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::filesystem::path kSourceDir = QZ_SOURCE_DIR;
+
+const std::map<std::string, int> kLayers = {
+    // definitions of the disc format and of Shift-JIS
+    {"bookformat", 0}, {"sjis", 0},
+    // the platform layer
+    {"platform/display", 1}, {"platform/cdrom", 1}, {"platform/discfile", 1}, {"platform/console", 2},
+    // settings, printers, conversions
+    {"extern", 3}, {"print", 4}, {"usage", 5}, {"readnum", 5}, {"chkkey", 5}, {"xlatstr", 5},
+    // book access
+    {"catalog", 6}, {"getdrv", 6}, {"pageent", 7}, {"indexio", 7}, {"gaiji", 7},
+    // searches and rendering
+    {"indexpre", 8}, {"hitlist", 8}, {"honmon", 8}, {"indexagr", 9}, {"title", 9},
+    {"indexsearch", 10}, {"results", 10}, {"cmdline", 10},
+    // the program entry
+    {"main", 11},
+};
+
+// The module a source file belongs to: its path below src/ without the extension; the two
+// display files are the two builds of one module.
+std::string ModuleOf(const std::filesystem::path& file) {
+    std::string module = file.lexically_relative(kSourceDir / "src").replace_extension().generic_string();
+    return module.rfind("platform/display_", 0) == 0 ? "platform/display" : module;
+}
+
+std::vector<std::string> IncludesOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string source = text.str();
+    static const std::regex include(R"(#include "([^"]+)\.h")");
+    std::vector<std::string> headers;
+    for (std::sregex_iterator it(source.begin(), source.end(), include), end; it != end; ++it) {
+        headers.push_back((*it)[1]);
+    }
+    return headers;
+}
+
+std::vector<std::filesystem::path> SourcesBelow(const std::filesystem::path& directory) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+        std::string extension = entry.path().extension().string();
+        if (extension == ".h" || extension == ".cpp") {
+            files.push_back(entry.path());
+        }
+    }
+    return files;
+}
+
+TEST(Layers, EveryViewerModuleIncludesOnlyModulesBelowIt) {
+    std::vector<std::filesystem::path> files = SourcesBelow(kSourceDir / "src");
+    ASSERT_FALSE(files.empty());
+    for (const std::filesystem::path& file : files) {
+        std::string module = ModuleOf(file);
+        ASSERT_TRUE(kLayers.count(module)) << module << " has no layer";
+        for (const std::string& header : IncludesOf(file)) {
+            ASSERT_TRUE(kLayers.count(header)) << file << " includes " << header << ", which has no layer";
+            if (header != module) {
+                EXPECT_LT(kLayers.at(header), kLayers.at(module)) << file << " includes " << header;
+            }
+        }
+    }
+}
+
+// The book writer makes its keys with the viewer's conversions, handing them the QZG setting it
+// wants; it never reads or writes the viewer's settings.
+TEST(Layers, BookWriterLeavesTheViewersSettingsAlone) {
+    for (const std::filesystem::path& file : SourcesBelow(kSourceDir / "tools" / "mkbook")) {
+        for (const std::string& header : IncludesOf(file)) {
+            EXPECT_NE(header, "extern") << file;
+        }
+        std::ifstream in(file);
+        std::ostringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str().find("gSettings"), std::string::npos) << file;
+    }
+}
+
+}  // namespace
