@@ -7,7 +7,9 @@
 //     and as whole entries;
 //   - two keywords that find 100,000 entries each and share 50,000 of them;
 //   - qz -help, for the cost of starting the program.
-// The output goes to /dev/null. Usage: search_bench QZ-PROGRAM WORK-DIRECTORY
+// The cost per hit is given twice: of the whole run, and of what the run takes beyond starting
+// the program (its time less that of qz -help). The output goes to /dev/null.
+// Usage: search_bench QZ-PROGRAM WORK-DIRECTORY
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -23,6 +25,7 @@
 
 #include "book.h"
 #include "disc.h"
+#include "text.h"
 
 namespace {
 
@@ -36,8 +39,9 @@ double Now() {
 constexpr int kEntries = 500000;
 constexpr int kRuns = 9;
 
-// The book writer takes UTF-8; the viewer's arguments are Shift-JIS, as narrow literals are.
-std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
+// The book writer takes UTF-8 (u8"" literals); the viewer's arguments are Shift-JIS, as narrow
+// literals are.
+using mkbook::U8;
 
 // Kana digits: kana keys are a prefix and five of these, so that each key is unique and the
 // prefixes pick out known numbers of entries.
@@ -46,7 +50,7 @@ const char8_t* const kKanaDigits[] = {u8"あ", u8"い", u8"う", u8"え", u8"お
 std::string KanaNumber(int n) {
     std::string digits;
     for (int divisor = 10000; divisor > 0; divisor /= 10) {
-        digits += Utf8(kKanaDigits[n / divisor % 10]);
+        digits += U8(kKanaDigits[n / divisor % 10]);
     }
     return digits;
 }
@@ -68,12 +72,12 @@ mkbook::Book LargeBook() {
     for (int i = 0; i < kEntries; ++i) {
         std::string number = std::to_string(i);
         mkbook::EntryKeys keys;
-        std::string prefix = i < 100000 ? Utf8(u8"さ") : Utf8(u8"た") + Utf8(kKanaDigits[i / 100000]);
+        std::string prefix = i < 100000 ? U8(u8"さ") : U8(u8"た") + U8(kKanaDigits[i / 100000]);
         keys.kana.push_back(prefix + KanaNumber(i % 100000));
         if (i >= 50000 && i < 150000) {
             keys.alphabet.push_back("B" + LetterNumber(i));
         }
-        mkbook::AddEntry(book, Utf8(u8"見出し") + number, {Utf8(u8"本文の一行目、項目") + number + Utf8(u8"。")}, keys);
+        mkbook::AddEntry(book, U8(u8"見出し") + number, {U8(u8"本文の一行目、項目") + number + U8(u8"。")}, keys);
     }
     for (uint8_t type : {0x90, 0x92}) {
         mkbook::BookIndex index;
@@ -125,9 +129,15 @@ Measure Median(const std::string& program, const std::vector<std::string>& argum
     return runs[kRuns / 2];
 }
 
-void Report(const char* what, long hits, const Measure& m) {
+// `start` is the time of qz -help. A run of one hit or none has no cost per hit beyond starting.
+void Report(const char* what, long hits, const Measure& m, double start) {
     double perHit = hits > 0 ? m.seconds / hits * 1e6 : 0;
-    printf("| %-44s | %7ld | %8.3f | %8.2f | %8.1f |\n", what, hits, m.seconds, perHit, m.peakKilobytes / 1024.0);
+    char beyondStart[16] = "       -";
+    if (hits > 1) {
+        snprintf(beyondStart, sizeof beyondStart, "%8.2f", (m.seconds - start) / hits * 1e6);
+    }
+    printf("| %-40s | %7ld | %8.3f | %8.2f | %s | %8.1f |\n", what, hits, m.seconds, perHit, beyondStart,
+           m.peakKilobytes / 1024.0);
     fflush(stdout);
 }
 
@@ -137,7 +147,7 @@ void WriteLargeDisc(const std::filesystem::path& work) {
     mkbook::Disc disc;
     mkbook::DiscBook entry;
     entry.number = 1;
-    entry.title = Utf8(u8"大きな本");
+    entry.title = U8(u8"大きな本");
     entry.directory = "LARGE";
     entry.bookFile = image.bytes;
     disc.books = {entry};
@@ -147,18 +157,22 @@ void WriteLargeDisc(const std::filesystem::path& work) {
 }
 
 void TimeRuns(const std::string& qz, const std::string& d) {
-    printf("| %-44s | %7s | %8s | %8s | %8s |\n", "run", "hits", "seconds", "us/hit", "peak MiB");
-    printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(9, '-').c_str(),
-           std::string(10, '-').c_str(), std::string(10, '-').c_str(), std::string(10, '-').c_str());
-    Report("qz -help", 0, Median(qz, {"-help"}));
-    Report("exact lookup, whole entry", 1, Median(qz, {"-d", d, "さあいうえお"}));
-    Report("forward match, headings", 10000, Median(qz, {"-d", d, "-t", "さい*"}));
-    Report("forward match, headings", 100000, Median(qz, {"-d", d, "-t", "さ*"}));
-    Report("forward match, headings", 400000, Median(qz, {"-d", d, "-t", "た*"}));
-    Report("forward match, whole entries", 10000, Median(qz, {"-d", d, "さい*"}));
-    Report("forward match, whole entries", 100000, Median(qz, {"-d", d, "さ*"}));
-    Report("forward match, whole entries", 400000, Median(qz, {"-d", d, "た*"}));
-    Report("two keywords of 100,000 sharing 50,000", 50000, Median(qz, {"-d", d, "-t", "-ak", "さ*", "-ak", "b*"}));
+    printf("| %-40s | %7s | %8s | %8s | %8s | %8s |\n", "run", "hits", "seconds", "us/hit", "beyond", "peak MiB");
+    std::string column(10, '-');
+    printf("|%s|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(9, '-').c_str(), column.c_str(),
+           column.c_str(), column.c_str(), column.c_str());
+    Measure help = Median(qz, {"-help"});
+    double start = help.seconds;
+    Report("qz -help", 0, help, start);
+    Report("exact lookup, whole entry", 1, Median(qz, {"-d", d, "さあいうえお"}), start);
+    Report("forward match, headings", 10000, Median(qz, {"-d", d, "-t", "さい*"}), start);
+    Report("forward match, headings", 100000, Median(qz, {"-d", d, "-t", "さ*"}), start);
+    Report("forward match, headings", 400000, Median(qz, {"-d", d, "-t", "た*"}), start);
+    Report("forward match, whole entries", 10000, Median(qz, {"-d", d, "さい*"}), start);
+    Report("forward match, whole entries", 100000, Median(qz, {"-d", d, "さ*"}), start);
+    Report("forward match, whole entries", 400000, Median(qz, {"-d", d, "た*"}), start);
+    Report("two keywords of 100,000 sharing 50,000", 50000,
+           Median(qz, {"-d", d, "-t", "-ak", "さ*", "-ak", "b*"}), start);
 }
 
 }  // namespace
