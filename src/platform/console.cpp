@@ -147,14 +147,17 @@ void Drain(Stream& s, bool whole) {
     WriteAll(s, utf8.data(), utf8.size());
 }
 
+// By the length of a UTF-8 sequence: the bits of its first byte that the character keeps, and the
+// smallest character that needs that length.
+constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+
 // Strict UTF-8 decoding of one character; returns its length, or 0 when the bytes are not UTF-8.
 size_t DecodeUtf8(const unsigned char* p, size_t left, char32_t& c) {
     size_t length = p[0] < 0x80 ? 1 : (p[0] >> 5) == 0x6 ? 2 : (p[0] >> 4) == 0xE ? 3 : (p[0] >> 3) == 0x1E ? 4 : 0;
     if (length == 0 || length > left) {
         return 0;
     }
-    static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
     c = p[0] & kLeadMask[length];
     for (size_t i = 1; i < length; ++i) {
         if ((p[i] & 0xC0) != 0x80) {

@@ -99,6 +99,31 @@ TEST(TextStream, BadMarkupIsRefused) {
     EXPECT_THROW(ParseMarkup(emoji), EncodingError);
 }
 
+// A book holds JIS X 0208 codes only, whichever way a text comes in: code page 932 also maps the
+// user-defined area and its extensions, whose JIS forms fall outside 0x21-0x7E.
+TEST(TextStream, OnlyJisX0208CharactersAreStored) {
+    struct Case {
+        const char8_t* text;
+        std::string jis;  // empty: refused
+    } cases[] = {
+        {u8"亜あア　", Bytes({0x30, 0x21, 0x24, 0x22, 0x25, 0x22, 0x21, 0x21})},
+        {u8"\uE000", ""},  // user-defined, Shift-JIS F040
+        {u8"ⅰ", ""},       // an extension of code page 932, FA40
+        {u8"纊", ""},      // FA5C
+        {u8"a", ""},        // a one-byte character
+    };
+    for (const Case& c : cases) {
+        std::string text = U8(c.text);
+        if (!c.jis.empty()) {
+            EXPECT_EQ(JisFromUtf8(text), c.jis) << text;
+            EXPECT_EQ(JisFromSjis(SjisFromUtf8(text)), c.jis) << text;
+        } else {
+            EXPECT_THROW(JisFromUtf8(text), EncodingError) << text;
+            EXPECT_THROW(JisFromSjis(SjisFromUtf8(text)), EncodingError) << text;
+        }
+    }
+}
+
 TEST(TextStream, ConventionalEntriesAndHeadingsAndTheirPositions) {
     Book book;
     AddEntry(book, U8(u8"あ"), {U8(u8"い"), ""}, {});

@@ -44,7 +44,7 @@ TextStream& TextStream::Jis(std::string_view jis) {
 }
 
 TextStream& TextStream::Escape(uint8_t code) {
-    bytes_ += '\x1F';
+    bytes_ += static_cast<char>(kEscapeByte);
     bytes_ += static_cast<char>(code);
     return *this;
 }
