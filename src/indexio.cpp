@@ -14,8 +14,8 @@ constexpr int kBodySize = static_cast<int>(kPageBodySize);
 constexpr char kBeyondPage[] = "ブロックを越えた不正なアクセスを行ないました";
 
 unsigned char gPage[kBlockSize];  // the page last read
-int16_t gCursor = 0;             // next byte to read, counted from the end of the header
-uint16_t gEntryCount = 0;        // entry count of the page last read
+int16_t gCursor = 0;              // next byte to read, counted from the end of the header
+uint16_t gEntryCount = 0;         // entry count of the page last read
 
 const char* BlockPositionWord(uint8_t flags) {
     if ((flags & kFirstBlock) && (flags & kLastBlock)) {
