@@ -6,6 +6,8 @@
 //   - forward matches that find 10,000, 100,000 and 400,000 entries, printed as headings (-t)
 //     and as whole entries;
 //   - two keywords that find 100,000 entries each and share 50,000 of them;
+//   - a condition search and a compound item search (on the item's own index) that find
+//     100,000 entries each;
 //   - qz -help, for the cost of starting the program.
 // The cost per hit is given twice: of the whole run, and of what the run takes beyond starting
 // the program (its time less that of qz -help). The output goes to /dev/null.
@@ -66,9 +68,12 @@ std::string LetterNumber(int n) {
 
 // Entries 0-99,999 have the kana keys さ and five digits; the others た, a digit for the hundred
 // thousands and five digits. Entries 50,000-149,999 have the alphabet keys B and four letters.
+// The kana keys are in a forward and a condition index; those of entries 0-199,999 are also the
+// keys of the one item of compound search 1, which has an index of its own.
 mkbook::Book LargeBook() {
     mkbook::Book book;
     book.entries.reserve(kEntries);
+    mkbook::CompoundItem item{.name = U8(u8"読み"), .indexes = {{.type = 0xA1}}};
     for (int i = 0; i < kEntries; ++i) {
         std::string number = std::to_string(i);
         mkbook::EntryKeys keys;
@@ -77,13 +82,17 @@ mkbook::Book LargeBook() {
         if (i >= 50000 && i < 150000) {
             keys.alphabet.push_back("B" + LetterNumber(i));
         }
+        if (i < 200000) {
+            item.keys.push_back({static_cast<size_t>(i), keys.kana[0]});
+        }
         mkbook::AddEntry(book, U8(u8"見出し") + number, {U8(u8"本文の一行目、項目") + number + U8(u8"。")}, keys);
     }
-    for (uint8_t type : {0x90, 0x92}) {
+    for (uint8_t type : {0x90, 0x92, 0x80}) {
         mkbook::BookIndex index;
         index.type = type;
         book.indexes.push_back(index);
     }
+    book.compounds = {{.items = {item}}};
     return book;
 }
 
@@ -173,6 +182,8 @@ void TimeRuns(const std::string& qz, const std::string& d) {
     Report("forward match, whole entries", 400000, Median(qz, {"-d", d, "た*"}), start);
     Report("two keywords of 100,000 sharing 50,000", 50000,
            Median(qz, {"-d", d, "-t", "-ak", "さ*", "-ak", "b*"}), start);
+    Report("condition search, whole entries", 100000, Median(qz, {"-d", d, "-ck", "さ*"}), start);
+    Report("compound item search, whole entries", 100000, Median(qz, {"-d", d, "-pk1", "1", "さ*"}), start);
 }
 
 }  // namespace

@@ -170,7 +170,8 @@ inline constexpr size_t kPositionSize = 6;   // a text position: block (4), offs
 inline constexpr size_t kMaxKeyLength = 255; // a final-level key length is one byte
 inline constexpr size_t kAgreementMemberCountSize = 2;
 inline constexpr size_t kConditionMemberCountSize = 4;
-inline constexpr size_t kConditionHeaderTailSize = 6;  // condition group headers only
+inline constexpr size_t kConditionHeaderTailSize = 6;  // after a condition group header's key
+inline constexpr size_t kCompoundMemberTailSize = 6;   // after a compound item member's position
 
 // --- text stream -----------------------------------------------------------------------------
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "extern.h"
+
 namespace {
 
 // The unit at `i`; a lone last byte stands in the high half.
@@ -14,6 +16,10 @@ uint16_t UnitAt(const std::string& text, size_t i) {
 }
 
 }  // namespace
+
+bool KeyAgrees(const std::string& form, const std::string& key, int16_t matchMode) {
+    return matchMode == kWholeWord ? form == key : form.compare(0, key.size(), key) == 0;
+}
 
 KeyOrder ChkKey(const std::string& entry, const std::string& search) {
     for (size_t i = 0; i < entry.size() && i < search.size(); i += 2) {

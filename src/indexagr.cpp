@@ -3,7 +3,6 @@
 // members after it are looked at (layouts in bookformat.h). A group may go on over the next page.
 #include "indexagr.h"
 
-#include <cstring>
 #include <string>
 
 #include "hitlist.h"
@@ -18,30 +17,16 @@ namespace {
 constexpr uint16_t kSkipBeforeFirstHeader = 32766;
 constexpr int16_t kPositions = 2 * kPositionSize;  // the text position and the heading position
 
-// Whole-word searches need the same text; forward and backward ones accept a longer one.
-bool KeyMatches(const std::string& form, const std::string& key, int16_t matchMode) {
-    return matchMode == kWholeWord ? form == key : form.compare(0, key.size(), key) == 0;
-}
-
-// The `length` key bytes at the cursor, as Shift-JIS text in katakana.
-void ReadKey(uint8_t length, std::string& text) {
-    char field[kMaxKeyLength];
-    IdxString(field, length);
-    text.assign(field, strnlen(field, length));
-    JisToSjis(text, gSettings.qzgMode);
-    HiraToKata(text, gSettings.qzgMode);
-}
-
 // A group header: the member-skip count is its member count unless it matches.
 bool ReadGroupHeader(uint8_t length, const KeyEntry& entry, uint16_t& skip) {
     // Kept from call to call so that their capacity is reused.
     static std::string text;
     static std::string plain;
     skip = IdxWord();
-    ReadKey(length, text);
+    IdxKey(length, text);
     SeionKey(text, plain, gSettings.qzgMode);
     TracePrintf("一致検索: 多重エントリ  '%s'\n", plain.c_str());
-    if (plain == entry.seion || (entry.inc != kWholeWord && plain.compare(0, entry.seion.size(), entry.seion) == 0)) {
+    if (KeyAgrees(plain, entry.seion, entry.inc)) {
         skip = 0;
         return true;
     }
@@ -52,8 +37,8 @@ bool ReadGroupHeader(uint8_t length, const KeyEntry& entry, uint16_t& skip) {
 
 int IndexAgrEntry(uint8_t length, const KeyEntry& entry) {
     static std::string form;  // kept from call to call so that its capacity is reused
-    ReadKey(length, form);
-    if (!KeyMatches(form, entry.key, entry.inc)) {
+    IdxKey(length, form);
+    if (!KeyAgrees(form, entry.key, entry.inc)) {
         TracePrintf("一致検索: ????????:???? '%s'\n", form.c_str());
         IdxOffset(kPositions);
         return 0;
@@ -102,26 +87,28 @@ int IndexAgrPage(const KeyEntry& entry, uint16_t& skip) {
     return matched ? 1 : 0;
 }
 
-int IndexAgr(const KeyEntry& entry, uint32_t startBlock) {
+int IndexAgr(const KeyEntry& entry, uint32_t startBlock, DescentForm form) {
     TracePrintf("\n■最終レベル(一致検索)インデックス検索\nページ:%08lX  検索キー:%s\n",
                 static_cast<unsigned long>(startBlock), entry.key.c_str());
-    uint32_t block = IndexPre(entry, startBlock);
-    if (block == 0) {
+    uint32_t first = IndexPre(entry, startBlock, form);
+    if (first == 0) {
         return 0;
     }
     uint16_t skip = kSkipBeforeFirstHeader;
     bool anyPageMatched = false;
-    for (;; ++block) {
+    for (uint32_t block = first;; ++block) {
         uint8_t flags = IdxPage(block);
         if (!(flags & kFinalLevel)) {
             return 0;
         }
-        if (!IndexAgrPage(entry, skip)) {
-            return anyPageMatched ? 1 : 0;
+        if (IndexAgrPage(entry, skip)) {
+            anyPageMatched = true;
+        } else if (block != first) {
+            break;
         }
-        anyPageMatched = true;
         if (flags & kLastBlock) {
-            return 1;
+            break;
         }
     }
+    return anyPageMatched ? 1 : 0;
 }

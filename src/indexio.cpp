@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "catalog.h"
+#include "extern.h"
 #include "print.h"
+#include "xlatstr.h"
 
 namespace {
 
@@ -52,6 +54,24 @@ uint8_t PageFlags() { return gPage[kPageFlagsOffset]; }
 uint8_t PageKeyLength() { return gPage[kPageKeyLengthOffset]; }
 uint16_t PageEntryCount() { return gEntryCount; }
 
+bool PageReadsAsPlainEntries() {
+    const unsigned char* entries = gPage + kPageHeaderSize;
+    if (gEntryCount == 0 || entries[0] == kPlainEntry || entries[0] == kGroupHeader || entries[0] == kGroupMember) {
+        return false;
+    }
+    size_t at = 0;
+    for (uint16_t i = 0; i < gEntryCount; ++i) {
+        if (at >= kPageBodySize || entries[at] == 0) {
+            return false;
+        }
+        at += 1 + entries[at] + 2 * kPositionSize;
+        if (at > kPageBodySize) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int IdxOffset(int16_t step) {
     int position = gCursor + step;
     if (position < 0 || position > kBodySize) {
@@ -88,4 +108,12 @@ uint32_t IdxLong() {
     unsigned char bytes[4];
     IdxString(bytes, sizeof bytes);
     return BigEndianLong(bytes);
+}
+
+void IdxKey(uint8_t length, std::string& text) {
+    char field[kMaxKeyLength];
+    IdxString(field, length);
+    text.assign(field, strnlen(field, length));
+    JisToSjis(text, gSettings.qzgMode);
+    HiraToKata(text, gSettings.qzgMode);
 }

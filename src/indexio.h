@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "bookformat.h"
 
@@ -17,6 +18,11 @@ uint8_t PageFlags();
 uint8_t PageKeyLength();
 uint16_t PageEntryCount();
 
+// Whether the entries of the page last read, taken as plain entries of the exact-match layout
+// without id bytes (a length above 0, the key, two text positions), are as many as the header
+// says, begin with no id byte and lie within the page. Moves no cursor.
+bool PageReadsAsPlainEntries();
+
 // Moves the cursor by `step` bytes (backwards too); returns 1.
 int IdxOffset(int16_t step);
 
@@ -27,3 +33,7 @@ uint16_t IdxString(void* destination, uint16_t count);
 uint8_t IdxByte();
 uint16_t IdxWord();
 uint32_t IdxLong();
+
+// The key of `length` bytes at the cursor, in Shift-JIS and katakana: the form in which every
+// final-level search compares keys (the text ends at a NUL byte, as stored keys may be padded).
+void IdxKey(uint8_t length, std::string& text);

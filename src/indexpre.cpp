@@ -12,21 +12,18 @@
 #include "print.h"
 #include "xlatstr.h"
 
-namespace {
-
-// A kana keyword of an agreement search descends by plain-kana forms; all others by katakana.
-bool ComparesPlainKana(const KeyEntry& entry) {
-    return entry.ref == kAgreementSearch && entry.lng == kKanaClass;
+DescentForm AgreementDescentForm(const KeyEntry& entry, uint8_t indexType) {
+    bool kanaIndex = (indexType & 0x0F) == kKanaClass;
+    return entry.lng == kKanaClass && kanaIndex ? DescentForm::kPlainKana : DescentForm::kKatakana;
 }
 
-}  // namespace
-
-KeyOrder IndexPrePage(const KeyEntry& entry, uint32_t& block) {
+KeyOrder IndexPrePage(const KeyEntry& entry, uint32_t& block, DescentForm form) {
     // Kept from call to call so that their capacity is reused: every entry of a page is read.
-    static std::string text;  // the entry's key
-    static std::string form;  // its compare form
+    static std::string text;     // the entry's key
+    static std::string compare;  // its compare form
     uint8_t width = PageKeyLength();
-    const std::string& searchKey = ComparesPlainKana(entry) ? entry.seion : entry.key;
+    bool plainKana = form == DescentForm::kPlainKana;
+    const std::string& searchKey = plainKana ? entry.seion : entry.key;
     std::string search = searchKey.substr(0, width);
     for (uint16_t i = 0, count = PageEntryCount(); i < count; ++i) {
         char field[kMaxKeyLength + 1];
@@ -35,13 +32,13 @@ KeyOrder IndexPrePage(const KeyEntry& entry, uint32_t& block) {
         text.assign(field, strnlen(field, width));
         JisToSjis(text, gSettings.qzgMode);
         TracePrintf("予備検索:   %08lX      '%s' ", static_cast<unsigned long>(child), text.c_str());
-        if (ComparesPlainKana(entry)) {
-            SeionKey(text, form, gSettings.qzgMode);
+        if (plainKana) {
+            SeionKey(text, compare, gSettings.qzgMode);
         } else {
             HiraToKata(text, gSettings.qzgMode);
-            form = text;
+            compare = text;
         }
-        KeyOrder order = ChkKey(form, search);
+        KeyOrder order = ChkKey(compare, search);
         if (order == kKeysAgree) {
             TracePrintf("【探知】");
             block = child;
@@ -58,7 +55,7 @@ KeyOrder IndexPrePage(const KeyEntry& entry, uint32_t& block) {
     return kKeyAfterEntry;
 }
 
-uint32_t IndexPre(const KeyEntry& entry, uint32_t startBlock) {
+uint32_t IndexPre(const KeyEntry& entry, uint32_t startBlock, DescentForm form) {
     TracePrintf("\n■上位レベル(予備検索)インデックス検索\nページ:%08lX  検索キー:%s\n",
                 static_cast<unsigned long>(startBlock), entry.key.c_str());
     // No page is read twice by a descent through a sound index: a second visit means that the
@@ -75,7 +72,7 @@ uint32_t IndexPre(const KeyEntry& entry, uint32_t startBlock) {
         if (flags & kFinalLevel) {
             return block;
         }
-        if (IndexPrePage(entry, block) != kKeyAfterEntry) {
+        if (IndexPrePage(entry, block, form) != kKeyAfterEntry) {
             continue;
         }
         if (flags & kLastBlock) {

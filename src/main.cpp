@@ -7,6 +7,7 @@
 #include "extern.h"
 #include "getdrv.h"
 #include "hitlist.h"
+#include "indexcpd.h"
 #include "indexsearch.h"
 #include "pageent.h"
 #include "platform/console.h"
@@ -19,6 +20,7 @@ namespace {
 void EndBookRun() {
     HitFree(gCurrentHits);
     HitFree(gPreviousHits);
+    ReleaseCompound();
     ReleaseBlockEntries();
     CloseBook();
 }
@@ -28,6 +30,7 @@ void EndBookRun() {
 int RunBook(const std::string& drivePath, std::string request, KeyList& keyList) {
     SelectBook(drivePath, request);
     LoadBlockEntries();
+    LoadCompound();
     if (keyList.empty()) {
         ExitProgram(kExitNormal);
     }

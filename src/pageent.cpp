@@ -53,15 +53,6 @@ constexpr const char* kInputCodeNames[] = {"未指定", "かな　", "カナ　"
 
 const char* InputCodeName(uint8_t code) { return code < std::size(kInputCodeNames) ? kInputCodeNames[code] : "その他"; }
 
-BlockEntry DecodeEntry(const unsigned char* bytes) {
-    BlockEntry entry;
-    entry.typeCode = bytes[kEntryTypeOffset];
-    entry.startBlock = BigEndianLong(bytes + kEntryStartOffset);
-    entry.blockCount = BigEndianLong(bytes + kEntryCountOffset);
-    entry.inputCode = bytes[kEntryInputOffset];
-    return entry;
-}
-
 void WriteSearchKindsRule() { ConsoleWrite(kStdout, "  " + RuleChars(16) + "\n"); }
 
 }  // namespace
@@ -85,7 +76,7 @@ void LoadBlockEntries() {
             ErrPrintf("ブロックエントリーテーブルが途中で切れているので，読めた%d項目だけを使います．\n", i);
             break;
         }
-        gBlockTable.entries.push_back(DecodeEntry(bytes));
+        gBlockTable.entries.push_back(DecodeBlockEntry(bytes));
         if (bytes[kEntryTypeOffset] == kCompoundTableType) {
             ++gBlockTable.compoundCount;
         }
@@ -128,6 +119,23 @@ const BlockEntry* ChooseIndex(const EntryTable& table, int typeCode, int ordinal
     }
 }
 
+BlockEntry DecodeBlockEntry(const unsigned char* bytes) {
+    BlockEntry entry;
+    entry.typeCode = bytes[kEntryTypeOffset];
+    entry.startBlock = BigEndianLong(bytes + kEntryStartOffset);
+    entry.blockCount = BigEndianLong(bytes + kEntryCountOffset);
+    entry.inputCode = bytes[kEntryInputOffset];
+    return entry;
+}
+
+std::string BlockEntryLine(const BlockEntry& entry) {
+    char line[160];
+    snprintf(line, sizeof line, "%08lX   %08lX(%6ldKByte)  %s  %s\n", static_cast<unsigned long>(entry.startBlock),
+             static_cast<unsigned long>(entry.blockCount), static_cast<long>(static_cast<int32_t>(entry.blockCount * 2)),
+             InputCodeName(entry.inputCode), EntryTypeName(entry.typeCode).name.c_str());
+    return line;
+}
+
 EntryType EntryTypeName(int typeCode) {
     for (const NamedType& type : kEntryTypes) {
         if (type.code == typeCode) {
@@ -156,12 +164,8 @@ void ListSearchKinds() {
 
 void ListBlockEntries() {
     ConsolePrintf(kStdout, "%sのブロックエントリーブロック\n", gBook.title.c_str());
-    ConsolePrintf(kStdout, "項目数:%d  先頭BLOCK  BLOCK数 (KByteサイズ)  入力    識別子\n",
-                  static_cast<int>(gBlockTable.entries.size()));
+    ConsolePrintf(kStdout, "項目数:%d  %s", static_cast<int>(gBlockTable.entries.size()), kBlockEntryColumns);
     for (const BlockEntry& entry : gBlockTable.entries) {
-        ConsolePrintf(kStdout, "%08lX   %08lX(%6ldKByte)  %s  %s\n", static_cast<unsigned long>(entry.startBlock),
-                      static_cast<unsigned long>(entry.blockCount),
-                      static_cast<long>(static_cast<int32_t>(entry.blockCount * 2)), InputCodeName(entry.inputCode),
-                      EntryTypeName(entry.typeCode).name.c_str());
+        ConsoleWrite(kStdout, BlockEntryLine(entry));
     }
 }

@@ -46,6 +46,14 @@ const BlockEntry* ChooseIndex(const EntryTable& table, int typeCode, int ordinal
 
 EntryType EntryTypeName(int typeCode);
 
+// A block entry from its 16 bytes.
+BlockEntry DecodeBlockEntry(const unsigned char* bytes);
+
+// The column head of the block entry listings and one entry's line under it: start block, block
+// count, size in kilobytes, input code name and type code name.
+inline constexpr char kBlockEntryColumns[] = "先頭BLOCK  BLOCK数 (KByteサイズ)  入力    識別子\n";
+std::string BlockEntryLine(const BlockEntry& entry);
+
 // The listings of -rc and -v, on standard output.
 void ListSearchKinds();
 void ListBlockEntries();

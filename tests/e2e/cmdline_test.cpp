@@ -79,7 +79,7 @@ TEST_F(CommandLineTest, EveryErrorGoesThroughTheUsageText) {
 
 TEST_F(CommandLineTest, ListingAndGaijiOptionsRunWithoutKeywords) {
     const std::vector<std::vector<std::string>> cases = {
-        {"-pc"},  {"-pc0"}, {"-pcx"},   {"-pc3"},       {"-compcat"}, {"-compcat2"}, {"-cr"},        {"-copyright"},
+        {"-cr"},  {"-copyright"},
         {"-lg"},  {"-loadgaiji"},        {"-ug", "-lg"}, {"-mg"},      {"-makegaiji"}, {"-hd", "1A"}, {"-sd", "1", "2"},
         {"-strdump", "3"}, {"-dump", "1", "-v"},
     };

@@ -14,63 +14,10 @@ namespace qztest {
 namespace {
 
 using mkbook::IndexItem;
-using mkbook::ItemKind;
-
-const std::string kSource = "『出典：小辞典』\n\n";
-
-std::string Format(const char* format, unsigned long a, unsigned long b = 0) {
-    char text[256];
-    snprintf(text, sizeof text, format, a, b);
-    return text;
-}
-
-// A book whose entries are only their heads (also their headings).
-mkbook::Book Words(std::initializer_list<const char8_t*> words) {
-    mkbook::Book book;
-    for (const char8_t* word : words) {
-        mkbook::AddEntry(book, U8(word), {}, {});
-    }
-    return book;
-}
-
-IndexItem Item(ItemKind kind, const char8_t* key, const mkbook::EntryRecord& entry, bool newPage = false) {
-    IndexItem item;
-    item.kind = kind;
-    item.key = U8(key);
-    item.text = entry.text;
-    item.heading = entry.heading;
-    item.newPage = newPage;
-    return item;
-}
-
-IndexItem Plain(const char8_t* key, const mkbook::EntryRecord& entry, bool newPage = false) {
-    return Item(ItemKind::kPlain, key, entry, newPage);
-}
-
-IndexItem Member(const char8_t* key, const mkbook::EntryRecord& entry) { return Item(ItemKind::kMember, key, entry); }
-
-IndexItem Header(const char8_t* key, uint16_t members) {
-    IndexItem item;
-    item.kind = ItemKind::kHeader;
-    item.key = U8(key);
-    item.memberCount = members;
-    return item;
-}
 
 // The book with one forward kana index whose final level is `items`, in that order.
 mkbook::BookImage WithIndex(mkbook::Book book, bool grouped, std::vector<IndexItem> items) {
-    mkbook::BookIndex index;
-    index.type = 0x90;
-    index.grouped = grouped;
-    index.items = std::move(items);
-    book.indexes = {index};
-    return mkbook::BuildBook(book);
-}
-
-RunResult Search(const mkbook::BookImage& image, std::vector<std::string> arguments) {
-    DiscDir disc(OneBookDisc(image.bytes));
-    arguments.insert(arguments.begin(), {"-d", disc.path()});
-    return RunQz(kDosV, arguments);
+    return WithIndexOfType(std::move(book), 0x90, grouped, std::move(items));
 }
 
 TEST(GroupTest, HeaderDecidesWhetherItsMembersAreLookedAt) {
@@ -195,9 +142,14 @@ TEST(ListingTest, SearchKindsAndBlockEntries) {
                               "  前方一致(かな)検索用インデックス\n  後方一致(表記)検索用インデックス\n"
                               "  複合検索インデックス1\n  複合検索インデックス2\n" +
                               rule + "\n";
+    // the two compound search tables lie past the end of the book file
+    const std::string cut =
+        "qz: (文献=小辞典) 複合検索1のテーブルが途中で切れているので，読めた0項目だけを使います．\n"
+        "qz: (文献=小辞典) 複合検索2のテーブルが途中で切れているので，読めた0項目だけを使います．\n";
     RunResult kinds = RunQz(kDosV, {"-d", disc.path(), "-rc"});
     EXPECT_EQ(kinds.status, 0);
     EXPECT_EQ(kinds.out, searchKinds);
+    EXPECT_EQ(kinds.err, cut);
 
     // body text and headings, the two indexes, then the three entries added by hand
     RunResult table = RunQz(kDosV, {"-d", disc.path(), "-v", "-rc"});
@@ -220,7 +172,8 @@ TEST(ListingTest, SearchKindsAndBlockEntries) {
         "00000029   00000002(     4KByte)  その他  その他(A1)\n"
         "0000002A   00000001(     2KByte)  数字　  複合検索ブロックエントリテーブル\n";
     EXPECT_EQ(table.status, 0);
-    EXPECT_EQ(table.out, expected + searchKinds);
+    EXPECT_EQ(table.out, expected + searchKinds + "\n■複合検索エントリブロックの読み込み\n複合検索エントリ数:0\n複合検索エントリ数:0\n");
+    EXPECT_EQ(table.err, cut);
 }
 
 // What a damaged book's run must leave on standard error: the whole of it, or (for a message

@@ -67,8 +67,6 @@ std::vector<std::string> With(const DiscDir& disc, std::vector<std::string> argu
     return arguments;
 }
 
-const std::string kSource = "『出典：小辞典』\n\n";
-
 struct SearchShape {
     Layout layout;
     bool grouped;

@@ -1,6 +1,7 @@
 // fixtures: helpers shared by the end-to-end tests.
 #include "fixtures.h"
 
+#include <cstdio>
 #include <sstream>
 
 namespace qztest {
@@ -57,6 +58,78 @@ mkbook::Disc OneBookDisc(const std::string& bookFile, mkbook::Layout layout) {
 }
 
 DiscDir::DiscDir(const mkbook::Disc& disc) { mkbook::WriteDisc(disc, dir_.path()); }
+
+std::string Format(const char* format, unsigned long a, unsigned long b) {
+    char text[256];
+    snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+mkbook::Book Words(std::initializer_list<const char8_t*> words) {
+    mkbook::Book book;
+    for (const char8_t* word : words) {
+        mkbook::AddEntry(book, U8(word), {}, {});
+    }
+    return book;
+}
+
+std::string HeadOnlyEntries(const std::string& heads) {
+    std::string entries;
+    for (char c : heads) {
+        entries += c;
+        if (c == '\n') {
+            entries += '\n';
+        }
+    }
+    return entries;
+}
+
+namespace {
+
+mkbook::IndexItem Item(mkbook::ItemKind kind, const char8_t* key, bool newPage) {
+    mkbook::IndexItem item;
+    item.kind = kind;
+    item.key = U8(key);
+    item.newPage = newPage;
+    return item;
+}
+
+mkbook::IndexItem Pointing(mkbook::IndexItem item, const mkbook::EntryRecord& entry) {
+    item.text = entry.text;
+    item.heading = entry.heading;
+    return item;
+}
+
+}  // namespace
+
+mkbook::IndexItem Plain(const char8_t* key, const mkbook::EntryRecord& entry, bool newPage) {
+    return Pointing(Item(mkbook::ItemKind::kPlain, key, newPage), entry);
+}
+
+mkbook::IndexItem Member(const char8_t* key, const mkbook::EntryRecord& entry, bool newPage) {
+    return Pointing(Item(mkbook::ItemKind::kMember, key, newPage), entry);
+}
+
+mkbook::IndexItem Header(const char8_t* key, uint32_t members, bool newPage) {
+    mkbook::IndexItem item = Item(mkbook::ItemKind::kHeader, key, newPage);
+    item.memberCount = members;
+    return item;
+}
+
+mkbook::BookImage WithIndexOfType(mkbook::Book book, uint8_t type, bool grouped, std::vector<mkbook::IndexItem> items) {
+    mkbook::BookIndex index;
+    index.type = type;
+    index.grouped = grouped;
+    index.items = std::move(items);
+    book.indexes = {index};
+    return mkbook::BuildBook(book);
+}
+
+RunResult Search(const mkbook::BookImage& image, std::vector<std::string> arguments) {
+    DiscDir disc(OneBookDisc(image.bytes));
+    arguments.insert(arguments.begin(), {"-d", disc.path()});
+    return RunQz(kDosV, arguments);
+}
 
 std::string LinesStartingWith(const std::string& text, std::string_view prefix) {
     std::istringstream lines(text);

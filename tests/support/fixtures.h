@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "book.h"
 #include "disc.h"
 #include "run.h"
 #include "text.h"
@@ -67,5 +68,29 @@ private:
 
 // The lines of `text` that begin with `prefix`, joined again.
 std::string LinesStartingWith(const std::string& text, std::string_view prefix);
+
+// The source line of the results from the book of OneBookDisc.
+inline const std::string kSource = "『出典：小辞典』\n\n";
+
+// `format` with two numbers, for the blocks and offsets of expected trace lines.
+std::string Format(const char* format, unsigned long a, unsigned long b = 0);
+
+// A book whose entries are only their heads (also their headings), without keys.
+mkbook::Book Words(std::initializer_list<const char8_t*> words);
+
+// What such entries are written as, whole: each head line (in `heads`, one a line) followed by
+// the entry's final line end.
+std::string HeadOnlyEntries(const std::string& heads);
+
+// Items of a final level given by hand, pointing at `entry`'s text and heading.
+mkbook::IndexItem Plain(const char8_t* key, const mkbook::EntryRecord& entry, bool newPage = false);
+mkbook::IndexItem Member(const char8_t* key, const mkbook::EntryRecord& entry, bool newPage = false);
+mkbook::IndexItem Header(const char8_t* key, uint32_t members, bool newPage = false);
+
+// The book with one index of `type` whose final level is `items`, in that order.
+mkbook::BookImage WithIndexOfType(mkbook::Book book, uint8_t type, bool grouped, std::vector<mkbook::IndexItem> items);
+
+// A run of the DOS/V build with `arguments` on the one-book disc of `image`.
+RunResult Search(const mkbook::BookImage& image, std::vector<std::string> arguments);
 
 }  // namespace qztest

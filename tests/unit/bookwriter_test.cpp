@@ -1,6 +1,7 @@
-// The book writer: the bytes it writes (text streams, index pages, the book file), the order and
-// grouping of its kana indexes, its page breaks, and the source compiler. The searches of
-// multi-level indexes are checked with the viewer's own exact-match search.
+// The book writer: the bytes it writes (text streams, index pages of every layout, the book file,
+// compound search tables), the order and grouping of its kana indexes, its page breaks, the
+// layouts of other tools, and the source compiler. The searches of multi-level indexes are
+// checked with the viewer's own exact-match search.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "source.h"
 #include "tempdir.h"
 #include "text.h"
+#include "viewersearch.h"
 #include "xlatstr.h"
 
 namespace mkbook {
@@ -42,6 +44,20 @@ std::string Utf8OfJis(std::string jis) {
 std::string Page(const BookImage& image, uint32_t block) {
     return image.bytes.substr(FileOffset(block, 0), kBlockSize);
 }
+
+std::string Padded(std::string page) {
+    page.resize(kBlockSize, '\0');
+    return page;
+}
+
+std::string Jis(const char8_t* text) { return JisFromUtf8(U8(text)); }
+
+// A text position's six bytes.
+std::string Pos(uint32_t block, uint16_t offset) {
+    return Bytes({0, 0, static_cast<int>(block >> 8), static_cast<int>(block & 0xFF), offset >> 8, offset & 0xFF});
+}
+
+std::string Zeros(size_t count) { return std::string(count, '\0'); }
 
 // --- text streams -------------------------------------------------------------------------
 
@@ -257,10 +273,232 @@ TEST(IndexPages, UpperPageOverTwoFinalPages) {
 }
 
 TEST(IndexPages, EmptyIndexIsOneEmptyFinalPage) {
-    IndexImage image = BuildIndex({}, false, kPageBodySize, 10);
+    IndexImage image = BuildIndex({}, {}, 10);
     ASSERT_EQ(image.levels.size(), 1u);
     EXPECT_EQ(image.levels[0].firstBlock, 10u);
     EXPECT_EQ(image.bytes.substr(0, 4), Bytes({0xE0, 0x00, 0x00, 0x00}));
+}
+
+// Condition and compound item indexes order their keys by katakana form, whatever the class:
+// はし and ハシ form one group, and ばか (plain-kana form ハカ) comes after them.
+TEST(IndexPages, ConditionAndCompoundItemFinalPages) {
+    Book book;
+    for (const char8_t* key : {u8"ばか", u8"はし", u8"ハシ"}) {
+        AddEntry(book, U8(u8"あ"), {}, {.kana = {U8(key)}});
+    }
+    // Entries begin at 2:0, 2:14, 2:28, their headings at 3:0, 3:4, 3:8.
+    std::string hashi = Jis(u8"はし"), baka = Jis(u8"ばか");
+    std::string plain[] = {Bytes({0x04}) + hashi + Pos(2, 14) + Pos(3, 4),
+                           Bytes({0x04}) + Jis(u8"ハシ") + Pos(2, 28) + Pos(3, 8),
+                           Bytes({0x04}) + baka + Pos(2, 0) + Pos(3, 0)};
+    std::string withIds = Bytes({0x00}) + plain[0] + Bytes({0x00}) + plain[1] + Bytes({0x00}) + plain[2];
+    std::string conditionHashi = Bytes({0x80, 0x04, 0, 0, 0, 2}) + hashi + Zeros(6);
+    std::string conditionBaka = Bytes({0x80, 0x04, 0, 0, 0, 1}) + baka + Zeros(6);
+    std::string member0 = Bytes({0xC0}) + Pos(2, 0), member1 = Bytes({0xC0}) + Pos(2, 14),
+                member2 = Bytes({0xC0}) + Pos(2, 28);
+    std::vector<IndexItem> byHand = {
+        {.kind = ItemKind::kMember, .key = U8(u8"か"), .text = Place::At({9, 1})},  // before any header
+        {.kind = ItemKind::kHeader, .key = U8(u8"か"), .memberCount = 0x10203},      // its members elsewhere
+        {.key = U8(u8"き"), .text = Place::At({9, 3}), .heading = Place::At({9, 4}), .id = 0x40},
+    };
+    struct Case {
+        const char* name;
+        BookIndex index;
+        std::vector<std::string> pages;  // the final level
+    } cases[] = {
+        {"condition", {.type = 0x80}, {Bytes({0xE0, 0, 0, 3}) + withIds}},
+        {"condition, grouped",
+         {.type = 0x80, .grouped = true},
+         {Bytes({0xF0, 0, 0, 5}) + conditionHashi + member1 + member2 + conditionBaka + member0}},
+        {"condition, a group reopened on the next page",
+         {.type = 0x80, .grouped = true, .fill = 25},
+         {Bytes({0xD0, 0, 0, 2}) + Bytes({0x80, 0x04, 0, 0, 0, 1}) + hashi + Zeros(6) + member1,
+          Bytes({0x90, 0, 0, 2}) + Bytes({0x80, 0x04, 0, 0, 0, 1}) + hashi + Zeros(6) + member2,
+          Bytes({0xB0, 0, 0, 2}) + conditionBaka + member0}},
+        {"condition by hand",
+         {.type = 0x80, .grouped = true, .items = byHand},
+         {Bytes({0xF0, 0, 0, 3, 0xC0}) + Pos(9, 1) + Bytes({0x80, 0x02, 0, 1, 2, 3}) + Jis(u8"か") + Zeros(6) +
+          Bytes({0x40, 0x02}) + Jis(u8"き") + Pos(9, 3) + Pos(9, 4)}},
+        {"condition without ids",
+         {.type = 0x80, .grouped = true, .foreign = {.noIds = true}},
+         {Bytes({0xE0, 0, 0, 3}) + plain[0] + plain[1] + plain[2]}},
+        {"compound item", {.type = 0xA1, .keyClasses = {kKanaClass}}, {Bytes({0xE0, 0, 0, 3}) + withIds}},
+        {"compound item, grouped",
+         {.type = 0xA1, .grouped = true, .keyClasses = {kKanaClass}},
+         {Bytes({0xF0, 0, 0, 5, 0x80, 0x04, 0, 0, 0, 2}) + hashi + member1 + Zeros(6) + member2 + Zeros(6) +
+          Bytes({0x80, 0x04, 0, 0, 0, 1}) + baka + member0 + Zeros(6)}},
+    };
+    for (const Case& c : cases) {
+        book.indexes = {c.index};
+        BookImage image = BuildBook(book);
+        const LevelLayout& final = image.indexes[0].levels.back();
+        ASSERT_EQ(final.blockCount, c.pages.size()) << c.name;
+        for (uint32_t page = 0; page < final.blockCount; ++page) {
+            EXPECT_EQ(Page(image, final.firstBlock + page), Padded(c.pages[page])) << c.name << ", page " << page;
+        }
+    }
+    // An exact-match header counts its members in two bytes.
+    book.indexes = {{.type = 0x90, .grouped = true, .items = byHand}};
+    EXPECT_THROW(BuildBook(book), std::invalid_argument);
+}
+
+// --- compound search tables ----------------------------------------------------------------
+
+std::string TableEntry(int type, int startBlock, int blockCount, int input) {
+    return Bytes({type, 0, 0, 0, 0, startBlock, 0, 0, 0, blockCount, 0, 0, 0, 0, 0, input});
+}
+
+TEST(CompoundTable, HeadsNamesAndTheBlockEntriesOfTheItemsIndexes) {
+    Book book;
+    AddEntry(book, U8(u8"あ"), {}, {});
+    std::string fifteen = U8(u8"あいうえおかきくけこさしすせそ");  // 30 bytes of JIS: no NUL after it
+    CompoundSearch search;
+    search.items = {
+        {.name = U8(u8"料理名"), .keys = {{0, U8(u8"鍋")}}, .indexes = {{.type = 0x91}, {.type = 0x71}}},
+        {.name = fifteen},
+        {.name = "AB", .indexes = {{.type = 0xA1, .input = 5}}},
+    };
+    book.compounds = {search};
+    BookImage image = BuildBook(book);
+
+    // body 2, headings 3, the items' indexes 4-6, the table 7
+    EXPECT_EQ(image.bytes.substr(16, 3 * 16), TableEntry(0x00, 2, 1, 0) + TableEntry(0x04, 3, 1, 0) +
+                                                  TableEntry(0xFF, 7, 1, 0));
+    ASSERT_EQ(image.compounds.size(), 1u);
+    const CompoundLayout& layout = image.compounds[0];
+    EXPECT_EQ(layout.startBlock, 7u);
+    EXPECT_EQ(layout.blockCount, 1u);
+    ASSERT_EQ(layout.items.size(), 3u);
+    EXPECT_EQ(layout.items[0][1].startBlock, 5u);
+    EXPECT_TRUE(layout.items[1].empty());
+    EXPECT_EQ(layout.items[2][0].type, 0xA1);
+    std::string table = Bytes({0, 3}) + Zeros(14) +                              //
+                        Bytes({2, 0}) + Jis(u8"料理名") + Zeros(24) +            //
+                        TableEntry(0x91, 4, 1, 0) + TableEntry(0x71, 5, 1, 0) +  //
+                        Bytes({0, 0}) + JisFromUtf8(fifteen) +                   //
+                        Bytes({1, 0}) + Jis(u8"ＡＢ") + Zeros(26) +              //
+                        TableEntry(0xA1, 6, 1, 5);
+    EXPECT_EQ(Page(image, 7), Padded(table));
+    // the item's own index over its key, 鍋
+    EXPECT_EQ(Page(image, 4), Padded(Bytes({0xE0, 0, 0, 1, 0x02}) + Jis(u8"鍋") + Pos(2, 0) + Pos(3, 0)));
+
+    book.compounds[0].itemCount = 9;
+    book.compounds[0].items[1].entryCount = 4;
+    image = BuildBook(book);
+    table[1] = 9;
+    table[16 + 32 + 2 * 16] = 4;  // the head of the item without indexes
+    EXPECT_EQ(Page(image, 7), Padded(table));
+
+    book.compounds[0].items[1].name = fifteen + U8(u8"ん");
+    EXPECT_THROW(BuildBook(book), std::invalid_argument);
+    book.compounds[0].items[1].name = fifteen;
+    book.compounds[0].items[0].keys[0].entry = 1;
+    EXPECT_THROW(BuildBook(book), std::invalid_argument);
+}
+
+// The table is one stream: an item's head and entries run on into the next block.
+TEST(CompoundTable, ItemsRunOverBlockBoundaries) {
+    Book book;
+    CompoundSearch& search = book.compounds.emplace_back();
+    for (int i = 0; i < 50; ++i) {
+        search.items.push_back({.name = U8(u8"項目") + std::to_string(i), .indexes = {{.type = 0xA1}}});
+    }
+    BookImage image = BuildBook(book);
+    // the items' indexes take blocks 2-51; 16 + 50 * 48 bytes of table, blocks 52 and 53
+    const CompoundLayout& layout = image.compounds[0];
+    EXPECT_EQ(layout.startBlock, 52u);
+    EXPECT_EQ(layout.blockCount, 2u);
+    EXPECT_EQ(image.bytes.size(), 53u * kBlockSize);
+    size_t item42 = 16 + 42 * 48;  // from 2032: its head ends in block 53
+    EXPECT_EQ(image.bytes.substr(FileOffset(52, 0) + item42, 48),
+              Bytes({1, 0}) + Jis(u8"項目４２") + Zeros(22) + TableEntry(0xA1, 44, 1, 0));
+}
+
+// --- layouts of other tools -------------------------------------------------------------------
+
+// The keys of each final page and of the top page, of an index without id bytes of two levels at
+// most, in UTF-8.
+struct PlainIndexView {
+    std::vector<std::vector<std::string>> pages;
+    std::vector<std::string> upper;
+    bool operator==(const PlainIndexView&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const PlainIndexView& view) {
+    for (const auto& page : view.pages) {
+        out << "[";
+        for (const std::string& key : page) {
+            out << key << " ";
+        }
+        out << "] ";
+    }
+    out << "upper:";
+    for (const std::string& key : view.upper) {
+        out << " " << key;
+    }
+    return out;
+}
+
+size_t EntryCount(const std::string& page) {
+    return BigEndianWord(reinterpret_cast<const unsigned char*>(page.data()) + kPageEntryCountOffset);
+}
+
+PlainIndexView ViewOfIndex(const BookImage& image, const IndexLayout& index) {
+    PlainIndexView view;
+    const LevelLayout& final = index.levels.back();
+    for (uint32_t block = final.firstBlock; block < final.firstBlock + final.blockCount; ++block) {
+        std::string page = Page(image, block);
+        std::vector<std::string>& keys = view.pages.emplace_back();
+        for (size_t at = kPageHeaderSize, n = 0; n < EntryCount(page); ++n) {
+            size_t length = static_cast<unsigned char>(page[at]);
+            keys.push_back(Utf8OfJis(page.substr(at + 1, length)));
+            at += 1 + length + 2 * kPositionSize;
+        }
+    }
+    if (index.levels.size() > 1) {
+        std::string top = Page(image, index.levels[0].firstBlock);
+        size_t width = static_cast<unsigned char>(top[kPageKeyLengthOffset]);
+        for (size_t n = 0; n < EntryCount(top); ++n) {
+            std::string key = top.substr(kPageHeaderSize + n * (width + kChildSize), width);
+            view.upper.push_back(Utf8OfJis(key.substr(0, key.find('\0'))));
+        }
+    }
+    return view;
+}
+
+TEST(ForeignLayouts, OrderUpperKeysAndKeyClassesAsOtherToolsWriteThem) {
+    Book book;
+    // A plain entry weighs 1 + key + 12 bytes: あ, カキ and かく 15, じゃひ 19, じゃひこう 23.
+    for (const char8_t* key : {u8"じゃひこう", u8"じゃひ", u8"あ", u8"カキ", u8"かく"}) {
+        AddEntry(book, U8(key), {}, {.kana = {U8(key)}});
+    }
+    book.entries[0].keys.notation = {U8(u8"蛇")};
+    std::vector<std::string> none;
+    struct Case {
+        const char* name;
+        BookIndex index;
+        PlainIndexView expected;
+    } cases[] = {
+        {"the writer's own: the break moves before the prefix",
+         {.type = 0x90, .fill = 42},
+         {{{U8(u8"あ"), U8(u8"カキ")}, {U8(u8"かく")}, {U8(u8"じゃひ"), U8(u8"じゃひこう")}},
+          {U8(u8"カキ"), U8(u8"カク"), U8(u8"シヤヒコウ")}}},
+        {"upper keys as stored, breaks at the fill",
+         {.type = 0x90, .fill = 42, .foreign = {.storedUpperKeys = true}},
+         {{{U8(u8"あ"), U8(u8"カキ")}, {U8(u8"かく"), U8(u8"じゃひ")}, {U8(u8"じゃひこう")}},
+          {U8(u8"カキ"), U8(u8"じゃひ"), U8(u8"じゃひこう")}}},
+        {"raw JIS order: hiragana before katakana",
+         {.type = 0x90, .foreign = {.rawOrder = true}},
+         {{{U8(u8"あ"), U8(u8"かく"), U8(u8"じゃひ"), U8(u8"じゃひこう"), U8(u8"カキ")}}, none}},
+        {"kana and notation keys in one notation index, by katakana form",
+         {.type = 0x91, .keyClasses = {kKanaClass, kNotationClass}},
+         {{{U8(u8"あ"), U8(u8"カキ"), U8(u8"かく"), U8(u8"じゃひ"), U8(u8"じゃひこう"), U8(u8"蛇")}}, none}},
+    };
+    for (const Case& c : cases) {
+        book.indexes = {c.index};
+        BookImage image = BuildBook(book);
+        EXPECT_EQ(ViewOfIndex(image, image.indexes[0]), c.expected) << c.name;
+    }
 }
 
 // --- order and groups of kana indexes ------------------------------------------------------
@@ -410,54 +648,29 @@ protected:
         ASSERT_NE(gBook.file, nullptr);
     }
 
-    // The entries that the viewer's exact-match search finds for `word` (UTF-8, with "*").
-    std::set<size_t> Search(const std::string& word, size_t index) {
-        KeyEntry entry;
-        entry.ref = kAgreementSearch;
-        std::string key = SjisFromUtf8(word);
-        if (key.front() == '*') {
-            entry.inc = kBackwardMatch;
-            key.erase(0, 1);
-        } else if (key.back() == '*') {
-            entry.inc = kForwardMatch;
-            key.pop_back();
-        }
-        UpperKey(key);
-        HanToZen(key, false);
-        HiraToKata(key, false);
-        entry.lng = ::KeyClass(key, false);
-        SeionKey(key, entry.seion, false);
-        entry.key = key;
+    // The entries that the viewer's exact-match search finds for `word` (UTF-8, with "*") in the
+    // book's index `index`.
+    std::set<size_t> Search(const std::string& word, size_t index) { return SearchIn(word, image_.indexes[index]); }
+
+    // ... in the index that lies at `layout`.
+    std::set<size_t> SearchIn(const std::string& word, const IndexLayout& layout) {
+        KeyEntry entry = viewersearch::Keyword(word, kAgreementSearch);
         if (entry.inc == kBackwardMatch) {
             ReverseKey(entry.key, false);
             ReverseKey(entry.seion, false);
         }
         HitFree(gCurrentHits);
-        IndexAgr(entry, image_.indexes[index].startBlock);
-        std::set<size_t> found;
-        for (const Hit& hit : gCurrentHits.hits) {
-            for (size_t e = 0; e < image_.entries.size(); ++e) {
-                if (image_.entries[e].text == Position{hit.block, hit.offset}) {
-                    found.insert(e);
-                }
-            }
-        }
-        return found;
+        IndexAgr(entry, layout.startBlock, AgreementDescentForm(entry, layout.type));
+        return viewersearch::EntriesHit(image_);
     }
 
     // The entries whose key is `word`, begins with it (forward) or ends with it (backward).
     static std::set<size_t> Expected(const std::string& word, int mode) {
-        std::set<size_t> expected;
-        for (size_t i = 0; i < kSearchKeys.size(); ++i) {
-            std::string key = U8(kSearchKeys[i]);
-            bool match = mode == 0   ? key == word
-                         : mode > 0 ? key.rfind(word, 0) == 0
-                                    : key.size() >= word.size() && key.compare(key.size() - word.size(), word.size(), word) == 0;
-            if (match) {
-                expected.insert(i);
-            }
+        std::vector<std::string> keys;
+        for (const char8_t* key : kSearchKeys) {
+            keys.push_back(U8(key));
         }
-        return expected;
+        return viewersearch::KeysMatching(keys, word, mode);
     }
 
     Book book_;
@@ -490,6 +703,25 @@ TEST_F(ViewerSearch, ForwardMatchesFindEveryEntryInAGroupedKanaIndex) {
         std::string word = U8(prefix);
         EXPECT_EQ(Search(word + "*", 0), Expected(word, 1)) << word << "* (kana)";
         EXPECT_EQ(Search(kNotation + word + "*", 1), Expected(word, 1)) << word << "* (notation)";
+    }
+}
+
+// A compound item's forward and backward indexes are built from the item's keys, which point to
+// the entries that give them.
+TEST_F(ViewerSearch, ACompoundItemsIndexesFindTheEntriesOfItsKeys) {
+    CompoundItem item{.name = U8(u8"見出し")};
+    for (size_t i = 0; i < kSearchKeys.size(); ++i) {
+        item.keys.push_back({i, kNotation + U8(kSearchKeys[i])});
+    }
+    item.indexes = {{.type = 0x91, .grouped = true, .fill = 60}, {.type = 0x71, .fill = 60}};
+    book_.compounds = {{.items = {item}}};
+    Build({});
+    const std::vector<IndexLayout>& indexes = image_.compounds[0].items[0];
+    ASSERT_GE(indexes[0].levels.size(), 3u);
+    for (const char8_t* key : kSearchKeys) {
+        std::string word = U8(key);
+        EXPECT_EQ(SearchIn(kNotation + word, indexes[0]), Expected(word, 0)) << word;
+        EXPECT_EQ(SearchIn("*" + word, indexes[1]), Expected(word, -1)) << "*" << word;
     }
 }
 
@@ -574,6 +806,71 @@ alphabet = dog
     EXPECT_EQ(std::filesystem::file_size(root.path() / "TWO" / "data" / "honmon;1"), two.image.bytes.size());
 }
 
+TEST(Source, CompilesConditionIndexesCompoundSearchesAndForeignLayouts) {
+    std::string source = U8(u8R"([book]
+directory = A
+page-fill = 100
+index = condition-kana grouped
+index = condition-notation fill=50 no-ids
+index = forward-notation keys=kana,notation raw-order stored-upper-keys
+compound-item = 1 料理名 forward fill=40 backward grouped
+compound-item = 1 材料 own grouped
+compound-item = 2 空
+compound-item = 1 道具
+
+[entry]
+head = 鍋
+kana = なべ
+compound-key = 1 料理名 鍋料理
+compound-key = 1 材料 だし
+
+[entry]
+head = 土鍋
+compound-key = 1 材料 土 鍋
+)");
+    CompiledSource compiled = CompileSource(source);
+    const Book& book = compiled.books[0].book;
+    ASSERT_EQ(book.indexes.size(), 3u);
+    EXPECT_EQ(book.indexes[0].type, 0x80);
+    EXPECT_TRUE(book.indexes[0].grouped);
+    EXPECT_EQ(book.indexes[0].fill, 100u);
+    EXPECT_EQ(book.indexes[1].type, 0x81);
+    EXPECT_EQ(book.indexes[1].fill, 50u);
+    EXPECT_TRUE(book.indexes[1].foreign.noIds);
+    EXPECT_FALSE(book.indexes[1].foreign.rawOrder);
+    EXPECT_EQ(book.indexes[2].keyClasses, (std::vector<int>{kKanaClass, kNotationClass}));
+    EXPECT_TRUE(book.indexes[2].foreign.rawOrder);
+    EXPECT_TRUE(book.indexes[2].foreign.storedUpperKeys);
+    EXPECT_FALSE(book.indexes[2].foreign.noIds);
+
+    ASSERT_EQ(book.compounds.size(), 2u);
+    const std::vector<CompoundItem>& items = book.compounds[0].items;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].name, U8(u8"料理名"));
+    EXPECT_EQ(items[2].name, U8(u8"道具"));
+    ASSERT_EQ(items[0].indexes.size(), 2u);
+    EXPECT_EQ(items[0].indexes[0].type, 0x91);
+    EXPECT_EQ(items[0].indexes[0].fill, 40u);
+    EXPECT_FALSE(items[0].indexes[0].grouped);
+    EXPECT_EQ(items[0].indexes[1].type, 0x71);
+    EXPECT_EQ(items[0].indexes[1].fill, 100u);
+    EXPECT_TRUE(items[0].indexes[1].grouped);
+    ASSERT_EQ(items[1].indexes.size(), 1u);
+    EXPECT_EQ(items[1].indexes[0].type, 0xA1);
+    EXPECT_TRUE(items[2].indexes.empty());
+    ASSERT_EQ(items[1].keys.size(), 2u);
+    EXPECT_EQ(items[0].keys[0].entry, 0u);
+    EXPECT_EQ(items[0].keys[0].key, U8(u8"鍋料理"));
+    EXPECT_EQ(items[1].keys[1].entry, 1u);
+    EXPECT_EQ(items[1].keys[1].key, U8(u8"土 鍋"));
+    EXPECT_EQ(book.compounds[1].items[0].name, U8(u8"空"));
+
+    const BookImage& image = compiled.books[0].image;
+    ASSERT_EQ(image.compounds.size(), 2u);
+    EXPECT_EQ(image.compounds[0].items[1][0].type, 0xA1);
+    EXPECT_EQ(image.ByteAt(image.compounds[1].startBlock, 1), 1);  // one item
+}
+
 TEST(Source, BadSourcesNameTheLineAndTheFault) {
     struct Case {
         const char8_t* source;
@@ -604,6 +901,28 @@ TEST(Source, BadSourcesNameTheLineAndTheFault) {
         {u8"[book]\ndirectory = A\n[entry]\nhead = {tab x}\n", 4, "indent"},
         {u8"[book]\ndirectory = A\n[entry]\nhead = x\njust words\n", 5, "expected 'name = value'"},
         {u8"[book]\ntitle = とても長い題名でカタログに入りきらない\ndirectory = A\n", 1, "longer than the catalog"},
+        {u8"[book]\ndirectory = A\nindex = condition-kanji\n", 3, "unknown index"},
+        {u8"[book]\ndirectory = A\nindex = condition-kana\nindex = condition-kana grouped\n", 4, "twice"},
+        {u8"[book]\ndirectory = A\nindex = forward-notation keys=kana,kanji\n", 3, "keys= takes"},
+        {u8"[book]\ndirectory = A\ncompound-item = 0 料理名\n", 3, "numbered from 1"},
+        {u8"[book]\ndirectory = A\ncompound-item = 2 料理名\n", 3, "numbered from 1"},
+        {u8"[book]\ndirectory = A\ncompound-item = 1\n", 3, "an item name"},
+        {u8"[book]\ndirectory = A\ncompound-item = 1 あいうえおかきくけこさしすせそた\n", 3, "cannot be stored"},
+        {u8"[book]\ndirectory = A\ncompound-item = 1 料理名 grouped forward\n", 3, "no index of a compound item"},
+        {u8"[book]\ndirectory = A\ncompound-item = 1 料理名 forward keys=kana\n", 3, "no index of a compound item"},
+        {u8"[book]\ndirectory = A\ncompound-item = 1 料理名 condition\n", 3, "no index of a compound item"},
+        {u8"[book]\ndirectory = A\ncompound-item = 1 料理名 own fill=0\n", 3, "1 to 2044"},
+        {u8"[book]\ndirectory = A\ncompound-item = 1 料理名 own own\n", 3, "given twice"},
+        {u8"[book]\ndirectory = A\ncompound-item = 1 料理名\ncompound-item = 1 料理名\n", 4, "given twice"},
+        {u8"[book]\ndirectory = A\n[entry]\nhead = x\ncompound-key = 1 料理名 鍋\n", 5, "before any compound-item"},
+        {u8"[book]\ndirectory = A\ncompound-item = 1 料理名\n[entry]\nhead = x\ncompound-key = 2 料理名 鍋\n", 6,
+         "numbered from 1"},
+        {u8"[book]\ndirectory = A\ncompound-item = 1 料理名\n[entry]\nhead = x\ncompound-key = 1 材料 鍋\n", 6,
+         "one of its item names"},
+        {u8"[book]\ndirectory = A\ncompound-item = 1 料理名\n[entry]\nhead = x\ncompound-key = 1 料理名\n", 6,
+         "has no key"},
+        {u8"[book]\ndirectory = A\ncompound-item = 1 料理名\n[entry]\nhead = x\ncompound-key = 1 料理名 😀\n", 6,
+         "cannot be stored"},
     };
     for (const Case& c : cases) {
         std::string source = U8(c.source);

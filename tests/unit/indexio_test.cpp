@@ -291,14 +291,14 @@ TEST_F(IndexPageTest, DescentMovesOnOrEndsAfterAPageOfSmallerKeys) {
     };
     WriteBook(ThreeLevels());
     for (const Case& c : cases) {
-        EXPECT_EQ(IndexPre(KanaKey(c.key), 2), c.block) << c.key;
+        EXPECT_EQ(IndexPre(KanaKey(c.key), 2, DescentForm::kPlainKana), c.block) << c.key;
     }
 }
 
 // A final-level page at the start is where the scan begins, whatever the key.
 TEST_F(IndexPageTest, DescentFromAFinalPageEndsThere) {
     WriteBook(ThreeLevels());
-    EXPECT_EQ(IndexPre(KanaKey("ン"), 6), 6u);
+    EXPECT_EQ(IndexPre(KanaKey("ン"), 6, DescentForm::kPlainKana), 6u);
 }
 
 // A level whose last page is not marked so, and whose pages all sort before the key, makes the
@@ -306,7 +306,7 @@ TEST_F(IndexPageTest, DescentFromAFinalPageEndsThere) {
 // a page.
 TEST_F(IndexPageTest, DescentPastAnUnmarkedLastPageStopsTheProgram) {
     WriteBook(Page(0, 0, 0) + UpperPage(kFirstBlock, 4, {{Jis("カ"), 3}}));
-    Outcome outcome = RunCatchingStop([] { IndexPre(KanaKey("サ"), 2); });
+    Outcome outcome = RunCatchingStop([] { IndexPre(KanaKey("サ"), 2, DescentForm::kPlainKana); });
     EXPECT_EQ(outcome.status, kExitFailure);
     EXPECT_EQ(outcome.err, kPrefix + "インデックスのページ00000003が読めません(本のファイルの外です)．\n");
 }

@@ -23,9 +23,9 @@ const std::map<std::string, int> kLayers = {
     // settings, printers, conversions
     {"extern", 3}, {"print", 4}, {"usage", 5}, {"readnum", 5}, {"chkkey", 5}, {"xlatstr", 5},
     // book access
-    {"catalog", 6}, {"getdrv", 6}, {"pageent", 7}, {"indexio", 7}, {"gaiji", 7},
+    {"catalog", 6}, {"getdrv", 6}, {"pageent", 7}, {"indexio", 7}, {"gaiji", 7}, {"indexcpd", 8},
     // searches and rendering
-    {"indexpre", 8}, {"hitlist", 8}, {"honmon", 8}, {"indexagr", 9}, {"title", 9},
+    {"indexpre", 8}, {"hitlist", 8}, {"honmon", 8}, {"indexagr", 9}, {"indexcon", 9}, {"title", 9},
     {"indexsearch", 10}, {"results", 10}, {"cmdline", 10},
     // the program entry
     {"main", 11},

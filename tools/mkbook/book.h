@@ -2,13 +2,15 @@
 //
 // The writer lays the file out as: the header and the table (as many blocks as they need), then
 // each area block-aligned in this order: body text (type 0x00), headings, the areas a caller
-// added, the indexes. The table lists them in the same order, followed by any entries that a
-// caller added as they are.
+// added, the indexes, and for each compound search the indexes of its items followed by its
+// table (type 0xFF). The book's table lists them in the same order, except the items' indexes,
+// which only their compound search table lists; then any entries that a caller added as they are.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "index.h"
@@ -52,28 +54,68 @@ struct EntryRecord {
     EntryKeys keys{};
 };
 
-// An entry of a final level given by hand (BookIndex::items). On an index without groups every
-// item is written as a plain entry, without id byte.
+// An entry of a final level given by hand (BookIndex::items). On an exact-match index without
+// groups every item is written as a plain entry, without id byte; condition and compound item
+// indexes write id bytes always. Members of condition and compound item indexes store no key:
+// theirs only places the page breaks and upper keys.
 struct IndexItem {
     ItemKind kind = ItemKind::kPlain;
     std::string key{};                 // UTF-8, upper-cased and widened; stored as given (not reversed)
     std::optional<std::string> jis{};  // the key's bytes exactly, instead of `key`
-    uint16_t memberCount = 0;          // headers
+    uint32_t memberCount = 0;          // headers; at most 65535 on exact-match indexes
     Place text{};                      // plain entries and members
     Place heading{};
     int id = -1;                       // id byte instead of the kind's own; -1: the kind's
     bool newPage = false;              // begins a new page
 };
 
+// Ways of writing an index that other authoring tools have, so that books needing the viewer's
+// mends can be written on purpose.
+struct ForeignLayout {
+    bool rawOrder = false;         // keys built from entries ordered by their stored JIS codes
+    bool storedUpperKeys = false;  // an upper key is the last key of its child page as stored;
+                                   // pages end at the fill, wherever a prefix falls
+    bool noIds = false;            // final pages in the plain exact-match layout: no id bytes,
+                                   // no groups, the group flag clear
+};
+
 // A search index of the book.
 struct BookIndex {
-    uint8_t type = 0x90;             // 0x90-0x92 forward, 0x70-0x72 backward (kana, notation, alphabet)
-    bool grouped = false;            // final level with id bytes and groups (flag 0x10)
+    // 0x90-0x92 forward, 0x70-0x72 backward, 0x80-0x82 condition (kana, notation, alphabet);
+    // 0xA1 a compound item's own index
+    uint8_t type = 0x90;
+    bool grouped = false;            // final level with groups (flag 0x10); exact-match: with id bytes
     size_t fill = kPageBodySize;     // bytes of entries per page at most
     std::optional<uint8_t> input{};  // input code; default: 1 for kana, 0 notation, 3 alphabet
     // The final level in the caller's order. None: built from the keys of the book's entries of
-    // the index's class (sorted, grouped when `grouped`).
+    // `keyClasses` (sorted, grouped when `grouped`), or for a compound item's index from the
+    // item's keys.
     std::optional<std::vector<IndexItem>> items{};
+    std::vector<int> keyClasses{};   // classes of entry keys it holds (empty: the type code's);
+                                     // not used by a compound item's index
+    ForeignLayout foreign{};
+};
+
+// A key that an entry gives an item of a compound search.
+struct CompoundKey {
+    size_t entry = 0;   // the entry's number in Book::entries
+    std::string key{};  // UTF-8
+};
+
+// An item of a compound search: its name, its keys and its own indexes.
+struct CompoundItem {
+    std::string name{};  // UTF-8, ASCII widened; at most 30 bytes of JIS codes
+    std::vector<CompoundKey> keys{};
+    // Types 0x91 (forward), 0x71 (backward) and 0xA1 (the item's own), each built from `keys`
+    // or given by hand; listed in the item's head in this order.
+    std::vector<BookIndex> indexes{};
+    std::optional<uint8_t> entryCount{};  // the count the item's head claims; default: indexes.size()
+};
+
+// A compound search: its table is an area of type 0xFF.
+struct CompoundSearch {
+    std::vector<CompoundItem> items{};
+    std::optional<uint16_t> itemCount{};  // the count the table's header claims; default: items.size()
 };
 
 // An area of raw bytes with a block entry of any type code.
@@ -98,6 +140,7 @@ struct Book {
     std::vector<RawArea> areas{};            // AreaId 2 on
     std::vector<EntryRecord> entries{};
     std::vector<BookIndex> indexes{};
+    std::vector<CompoundSearch> compounds{};  // compound search 1 first
     std::vector<BlockEntry> extraEntries{};  // appended to the table
     std::optional<uint16_t> entryCount{};    // the count the header claims; default: the table's
 };
@@ -128,6 +171,13 @@ struct IndexLayout {
     std::vector<LevelLayout> levels{};  // top level first; back() is the final level
 };
 
+// Where a compound search lies: its table and the indexes of its items.
+struct CompoundLayout {
+    uint32_t startBlock = 0;  // of the table
+    uint32_t blockCount = 0;
+    std::vector<std::vector<IndexLayout>> items{};  // by item, in the order of CompoundItem::indexes
+};
+
 struct EntryPlaces {
     Position text{};
     Position heading{};
@@ -138,6 +188,7 @@ struct BookImage {
     std::string bytes{};
     std::vector<AreaLayout> areas{};     // by AreaId
     std::vector<IndexLayout> indexes{};  // in the order of Book::indexes
+    std::vector<CompoundLayout> compounds{};  // in the order of Book::compounds
     std::vector<EntryPlaces> entries{};  // by entry number
     uint32_t tableBlocks = 0;            // blocks taken by the header and the table
 
@@ -152,10 +203,15 @@ struct BookImage {
 };
 
 // Lays out and writes the book file. Throws EncodingError or std::invalid_argument for keys
-// that an index cannot hold, for a place in an area the book does not have, and for an index
-// built from keys whose type code is not that of a forward or backward index. Places are not
-// checked against the size of their area, so that an index may point anywhere.
+// that an index cannot hold, for a place in an area the book does not have, for a compound key
+// of an entry the book does not have, for a compound item name that is too long, and for an
+// index built from keys whose type code IsKeyIndex does not take. Places are not checked against
+// the size of their area, so that an index may point anywhere.
 BookImage BuildBook(const Book& book);
+
+// The name field's JIS codes of a compound item named `utf8` (ASCII widened). Throws
+// EncodingError, or std::invalid_argument for a name longer than the field.
+std::string CompoundItemName(std::string_view utf8);
 
 // File offset of byte `offset` of block `block`.
 inline size_t FileOffset(uint32_t block, uint32_t offset) {

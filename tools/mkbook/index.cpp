@@ -2,7 +2,8 @@
 //
 // The final level is paginated first; each further level holds one entry per page of the level
 // below (the compare form of that page's last item, and its block), until a level fits one page.
-// Blocks are then given top level first, so the index's start block is its top page.
+// Blocks are then given top level first, so the index's start block is its top page. Final-level
+// entries are written in the layout of their index: exact-match, condition or compound item.
 #include "index.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@ namespace mkbook {
 namespace {
 
 const std::string kSeparator = "\x21\x21";  // JIS full-width space, the lowest character
+
+constexpr uint32_t kMaxAgreementMembers = (1u << (8 * kAgreementMemberCountSize)) - 1;
 
 void PutWord(std::string& out, uint16_t value) {
     unsigned char bytes[2];
@@ -33,26 +36,53 @@ void PutPosition(std::string& out, const Position& position) {
     PutWord(out, position.offset);
 }
 
-void PutKey(std::string& out, const std::string& key) {
+void PutLength(std::string& out, const std::string& key) {
     if (key.size() > kMaxKeyLength) {
         throw std::invalid_argument("an index key is longer than 255 bytes");
     }
     out += static_cast<char>(key.size());
+}
+
+void PutKey(std::string& out, const std::string& key) {
+    PutLength(out, key);
     out += key;
 }
 
-std::string EncodeItem(const FinalItem& item, bool grouped) {
-    std::string out;
-    if (grouped) {
-        out += static_cast<char>(item.id >= 0 ? item.id : static_cast<int>(item.kind));
-    }
-    if (grouped && item.kind == ItemKind::kHeader) {
-        if (item.key.size() > kMaxKeyLength) {
-            throw std::invalid_argument("an index key is longer than 255 bytes");
+// A group header after its id byte.
+void PutHeader(std::string& out, const FinalItem& item, EntryLayout layout) {
+    PutLength(out, item.key);
+    if (layout == EntryLayout::kExactGrouped) {
+        if (item.memberCount > kMaxAgreementMembers) {
+            throw std::invalid_argument("an exact-match group header counts at most 65535 members");
         }
-        out += static_cast<char>(item.key.size());
-        PutWord(out, item.memberCount);
-        out += item.key;
+        PutWord(out, static_cast<uint16_t>(item.memberCount));
+    } else {
+        PutLong(out, item.memberCount);
+    }
+    out += item.key;
+    if (layout == EntryLayout::kCondition) {
+        out.append(kConditionHeaderTailSize, '\0');
+    }
+}
+
+bool MembersHaveNoKey(EntryLayout layout) {
+    return layout == EntryLayout::kCondition || layout == EntryLayout::kCompoundItem;
+}
+
+std::string EncodeItem(const FinalItem& item, EntryLayout layout) {
+    std::string out;
+    if (layout != EntryLayout::kPlain) {
+        out += static_cast<char>(item.id >= 0 ? item.id : static_cast<int>(item.kind));
+        if (item.kind == ItemKind::kHeader) {
+            PutHeader(out, item, layout);
+            return out;
+        }
+    }
+    if (item.kind == ItemKind::kMember && MembersHaveNoKey(layout)) {
+        PutPosition(out, item.text);
+        if (layout == EntryLayout::kCompoundItem) {
+            out.append(kCompoundMemberTailSize, '\0');
+        }
         return out;
     }
     PutKey(out, item.key);
@@ -153,21 +183,23 @@ std::string SeparatingKey(const std::string& last, const std::string* next) {
     return last + kSeparator;
 }
 
-// The level above `below`: one entry per page, keyed with the page's last compare form.
-Level UpperLevel(const Level& below, size_t fill) {
+// The level above `below`: one entry per page, keyed with the page's last compare form (with
+// `storedKeys`, the page's last key as it stands, with no separator).
+Level UpperLevel(const Level& below, size_t fill, bool storedKeys) {
     Level level;
     for (size_t page = 0; page < below.starts.size(); ++page) {
         auto [first, end] = PageRange(below.starts, below.units.size(), page);
+        const std::string& last = below.units[end - 1].order;
         const std::string* next = end < below.units.size() ? &below.units[end].order : nullptr;
         PageUnit unit;
-        unit.order = SeparatingKey(below.units[end - 1].order, next);
+        unit.order = storedKeys ? last : SeparatingKey(last, next);
         unit.size = unit.order.size();
         if (unit.size > kMaxKeyLength) {
             throw std::invalid_argument("an index key is longer than 255 bytes");
         }
         level.units.push_back(std::move(unit));
     }
-    level.starts = PageStarts(level.units, fill, true);
+    level.starts = PageStarts(level.units, fill, true, !storedKeys);
     return level;
 }
 
@@ -191,7 +223,8 @@ std::vector<size_t> GroupHeaders(const std::vector<FinalItem>& items) {
 // counts the members after it on the page, and a page that begins inside a group repeats its
 // header first.
 std::string FinalEntries(const std::vector<FinalItem>& items, const std::vector<std::string>& encoded,
-                         const std::vector<size_t>* headers, size_t first, size_t end, bool grouped, size_t& count) {
+                         const std::vector<size_t>* headers, size_t first, size_t end, EntryLayout layout,
+                         size_t& count) {
     std::string bytes;
     count = 0;
     auto header = [&](size_t item, size_t membersFrom) {
@@ -200,7 +233,7 @@ std::string FinalEntries(const std::vector<FinalItem>& items, const std::vector<
         for (size_t j = membersFrom; j < end && items[j].kind == ItemKind::kMember; ++j) {
             ++copy.memberCount;
         }
-        bytes += EncodeItem(copy, grouped);
+        bytes += EncodeItem(copy, layout);
         ++count;
     };
     if (headers != nullptr && items[first].kind == ItemKind::kMember && (*headers)[first] < items.size()) {
@@ -240,11 +273,16 @@ uint64_t Prefix(const std::string& text, size_t from) {
     return prefix;
 }
 
-std::vector<size_t> SortedKeys(const std::vector<KeyForms>& forms) {
+// The form a key is sorted by: its compare form, or with `raw` its stored form (whose Shift-JIS
+// order is that of its JIS codes).
+const std::string& SortForm(const KeyForms& forms, bool raw) { return raw ? forms.stored : forms.order; }
+
+std::vector<size_t> SortedKeys(const std::vector<KeyForms>& forms, bool raw) {
     std::vector<SortKey> keys;
     keys.reserve(forms.size());
     for (size_t i = 0; i < forms.size(); ++i) {
-        keys.push_back({Prefix(forms[i].order, 0), Prefix(forms[i].order, 8), static_cast<uint32_t>(i)});
+        const std::string& form = SortForm(forms[i], raw);
+        keys.push_back({Prefix(form, 0), Prefix(form, 8), static_cast<uint32_t>(i)});
     }
     std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
         if (a.high != b.high) {
@@ -255,7 +293,7 @@ std::vector<size_t> SortedKeys(const std::vector<KeyForms>& forms) {
         }
         const KeyForms& x = forms[a.place];
         const KeyForms& y = forms[b.place];
-        if (int byOrder = x.order.compare(y.order); byOrder != 0) {
+        if (int byOrder = SortForm(x, raw).compare(SortForm(y, raw)); byOrder != 0) {
             return byOrder < 0;
         }
         if (int byKata = x.kata.compare(y.kata); byKata != 0) {
@@ -273,13 +311,15 @@ std::vector<size_t> SortedKeys(const std::vector<KeyForms>& forms) {
 
 }  // namespace
 
-std::vector<FinalItem> ItemsFromKeys(const std::vector<KeyedEntry>& keys, IndexKind kind, bool grouped) {
+std::vector<FinalItem> ItemsFromKeys(const std::vector<KeyedEntry>& keys, IndexKind kind, bool grouped,
+                                     bool rawOrder) {
     std::vector<KeyForms> forms;
     forms.reserve(keys.size());
     for (const KeyedEntry& key : keys) {
         forms.push_back(FormsOf(key.normal, kind));
     }
-    std::vector<size_t> order = SortedKeys(forms);
+    std::vector<size_t> order = SortedKeys(forms, rawOrder);
+    bool plainHeaders = kind.family == IndexFamily::kExactMatch;
     std::vector<FinalItem> items;
     items.reserve(keys.size() * (grouped ? 2 : 1));
     for (size_t i = 0; i < order.size();) {
@@ -290,9 +330,10 @@ std::vector<FinalItem> ItemsFromKeys(const std::vector<KeyedEntry>& keys, IndexK
         if (grouped) {
             FinalItem header;
             header.kind = ItemKind::kHeader;
-            header.key = JisFromSjis(forms[order[i]].plain);
-            header.order = JisFromSjis(forms[order[i]].order);
-            header.memberCount = static_cast<uint16_t>(std::min<size_t>(end - i, 0xFFFF));
+            const KeyForms& first = forms[order[i]];
+            header.key = JisFromSjis(plainHeaders ? first.plain : first.stored);
+            header.order = JisFromSjis(first.order);
+            header.memberCount = static_cast<uint32_t>(std::min<size_t>(end - i, kMaxAgreementMembers));
             items.push_back(std::move(header));
         }
         for (size_t j = i; j < end; ++j) {
@@ -310,7 +351,7 @@ std::vector<FinalItem> ItemsFromKeys(const std::vector<KeyedEntry>& keys, IndexK
     return items;
 }
 
-std::vector<size_t> PageStarts(const std::vector<PageUnit>& units, size_t fill, bool upper) {
+std::vector<size_t> PageStarts(const std::vector<PageUnit>& units, size_t fill, bool upper, bool keepPrefixesApart) {
     fill = std::clamp<size_t>(fill, 1, kPageBodySize);
     std::vector<size_t> starts;
     size_t first = 0;
@@ -333,7 +374,7 @@ std::vector<size_t> PageStarts(const std::vector<PageUnit>& units, size_t fill, 
         while (end < units.size() && end - first < least) {
             ++end;
         }
-        if (end < units.size() && !units[end].newPage) {
+        if (keepPrefixesApart && end < units.size() && !units[end].newPage) {
             end = BestBreak(units, first + least - 1, end);
         }
         first = end;
@@ -341,27 +382,27 @@ std::vector<size_t> PageStarts(const std::vector<PageUnit>& units, size_t fill, 
     return starts;
 }
 
-IndexImage BuildIndex(const std::vector<FinalItem>& items, bool grouped, size_t fill, uint32_t startBlock,
-                      bool reopenGroups) {
+IndexImage BuildIndex(const std::vector<FinalItem>& items, const IndexShape& shape, uint32_t startBlock) {
     std::vector<std::string> encoded;
     encoded.reserve(items.size());
     std::vector<size_t> headers;
-    if (reopenGroups && grouped) {
+    if (shape.reopenGroups && shape.layout != EntryLayout::kPlain) {
         headers = GroupHeaders(items);
     }
     std::vector<Level> levels(1);
     levels[0].units.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
-        encoded.push_back(EncodeItem(items[i], grouped));
-        PageUnit unit{encoded.back().size(), items[i].order, items[i].newPage, 0};
+        encoded.push_back(EncodeItem(items[i], shape.layout));
+        const std::string& order = shape.storedUpperKeys ? items[i].key : items[i].order;
+        PageUnit unit{encoded.back().size(), order, items[i].newPage, 0};
         if (!headers.empty() && headers[i] < items.size()) {
             unit.reopen = encoded[headers[i]].size();
         }
         levels[0].units.push_back(std::move(unit));
     }
-    levels[0].starts = PageStarts(levels[0].units, fill, false);
+    levels[0].starts = PageStarts(levels[0].units, shape.fill, false, !shape.storedUpperKeys);
     while (levels.back().starts.size() > 1) {
-        levels.push_back(UpperLevel(levels.back(), fill));
+        levels.push_back(UpperLevel(levels.back(), shape.fill, shape.storedUpperKeys));
     }
     std::reverse(levels.begin(), levels.end());  // top level first
 
@@ -385,9 +426,9 @@ IndexImage BuildIndex(const std::vector<FinalItem>& items, bool grouped, size_t 
                 std::string entries;
                 if (first < end) {
                     const std::vector<size_t>* reopen = headers.empty() ? nullptr : &headers;
-                    entries = FinalEntries(items, encoded, reopen, first, end, grouped, count);
+                    entries = FinalEntries(items, encoded, reopen, first, end, shape.layout, count);
                 }
-                bytes = PageHeader(flags | kFinalLevel | (grouped ? kGroupFlag : 0), 0, count) + entries;
+                bytes = PageHeader(flags | kFinalLevel | (shape.groupFlag ? kGroupFlag : 0), 0, count) + entries;
             } else {
                 size_t width = 0;
                 for (size_t i = first; i < end; ++i) {

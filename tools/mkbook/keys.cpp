@@ -4,7 +4,7 @@
 //   stored  normal key (upper case, full width), reversed by character in backward indexes
 //   kata    HiraToKata(stored)
 //   plain   SeionKey(kata), or in backward indexes ReverseKey(SeionKey(katakana of the normal key))
-//   order   plain in kana indexes (type codes 0x70, 0x90), kata in notation and alphabet indexes
+//   order   plain in exact-match kana indexes (type codes 0x70, 0x90), kata in all others
 #include "keys.h"
 
 #include "jis.h"
@@ -13,12 +13,17 @@
 namespace mkbook {
 
 IndexKind KindOf(uint8_t type) {
-    return {type & 0x0F, (type & 0xF0) == kBackwardIndexKind};
+    uint8_t kind = type & 0xF0;
+    IndexFamily family = type == kCompoundItemIndexType ? IndexFamily::kCompoundItem
+                         : kind == kConditionIndexKind ? IndexFamily::kCondition
+                                                        : IndexFamily::kExactMatch;
+    return {type & 0x0F, kind == kBackwardIndexKind, family};
 }
 
-bool IsSearchIndex(uint8_t type) {
+bool IsKeyIndex(uint8_t type) {
     uint8_t kind = type & 0xF0;
-    return (kind == kForwardIndexKind || kind == kBackwardIndexKind) && (type & 0x0F) < kKeyClassCount;
+    bool classed = kind == kForwardIndexKind || kind == kBackwardIndexKind || kind == kConditionIndexKind;
+    return type == kCompoundItemIndexType || (classed && (type & 0x0F) < kKeyClassCount);
 }
 
 std::string NormalKey(std::string_view utf8) {
@@ -41,14 +46,14 @@ KeyForms FormsOf(const std::string& normal, IndexKind kind) {
         ReverseKey(forms.kata, kWriterQzgMode);
         ReverseKey(forms.plain, kWriterQzgMode);
     }
-    forms.order = kind.keyClass == kKanaClass ? forms.plain : forms.kata;
+    forms.order = kind.OrdersByPlainKana() ? forms.plain : forms.kata;
     return forms;
 }
 
 std::string OrderFormOfStored(const std::string& stored, IndexKind kind) {
     std::string kata = stored;
     HiraToKata(kata, kWriterQzgMode);
-    if (kind.keyClass != kKanaClass) {
+    if (!kind.OrdersByPlainKana()) {
         return kata;
     }
     std::string plain;

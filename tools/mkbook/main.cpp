@@ -20,7 +20,7 @@ const char* gProgram = "mkbook";  // name in messages
 
 void Usage() {
     std::fprintf(stderr, "usage: %s [-v] SOURCE DISC-DIRECTORY\n", gProgram);
-    std::fprintf(stderr, "  -v  list the books, their areas and the levels of each index\n");
+    std::fprintf(stderr, "  -v  list the books, their areas, the levels of each index and the compound searches\n");
 }
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -38,6 +38,15 @@ std::string ReadSource(const char* path) {
     return text.str();
 }
 
+void ListIndex(const char* indent, const mkbook::IndexLayout& index) {
+    std::printf("%sindex %02X: block %u, %u blocks, %zu levels:", indent, index.type, index.startBlock,
+                index.blockCount, index.levels.size());
+    for (const mkbook::LevelLayout& level : index.levels) {
+        std::printf(" %u", level.blockCount);
+    }
+    std::printf(" pages\n");
+}
+
 void ListBook(const mkbook::DiscBook& disc, const mkbook::CompiledBook& book) {
     std::printf("book %d %s: %zu entries, %zu bytes\n", disc.number, disc.directory.c_str(), book.book.entries.size(),
                 book.image.bytes.size());
@@ -47,12 +56,18 @@ void ListBook(const mkbook::DiscBook& disc, const mkbook::CompiledBook& book) {
         }
     }
     for (const mkbook::IndexLayout& index : book.image.indexes) {
-        std::printf("  index %02X: block %u, %u blocks, %zu levels:", index.type, index.startBlock, index.blockCount,
-                    index.levels.size());
-        for (const mkbook::LevelLayout& level : index.levels) {
-            std::printf(" %u", level.blockCount);
+        ListIndex("  ", index);
+    }
+    for (size_t s = 0; s < book.image.compounds.size(); ++s) {
+        const mkbook::CompoundLayout& compound = book.image.compounds[s];
+        std::printf("  compound search %zu: block %u, %u blocks, %zu items\n", s + 1, compound.startBlock,
+                    compound.blockCount, compound.items.size());
+        for (size_t i = 0; i < compound.items.size(); ++i) {
+            std::printf("    item %zu %s\n", i + 1, book.book.compounds[s].items[i].name.c_str());
+            for (const mkbook::IndexLayout& index : compound.items[i]) {
+                ListIndex("      ", index);
+            }
         }
-        std::printf(" pages\n");
     }
 }
 

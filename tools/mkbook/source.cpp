@@ -6,8 +6,9 @@
 //   > text                     a body line of the current entry (">" alone: an empty line)
 //
 // Each entry becomes a conventional entry of the book's body text and a heading; its keys go to
-// the indexes of their class. The catalog, the book files and their places on the disc come
-// from the disc and book attributes (see docs/mkbook.md for every attribute).
+// the indexes of their class, and its compound keys to the indexes of their compound item. The
+// catalog, the book files and their places on the disc come from the disc and book attributes
+// (see docs/mkbook.md for every attribute).
 #include "source.h"
 
 #include <algorithm>
@@ -37,10 +38,38 @@ constexpr IndexName kIndexNames[] = {
     {"backward-kana", IndexType(kBackwardIndexKind, kKanaClass)},
     {"backward-notation", IndexType(kBackwardIndexKind, kNotationClass)},
     {"backward-alphabet", IndexType(kBackwardIndexKind, kAlphabetClass)},
+    {"condition-kana", IndexType(kConditionIndexKind, kKanaClass)},
+    {"condition-notation", IndexType(kConditionIndexKind, kNotationClass)},
+    {"condition-alphabet", IndexType(kConditionIndexKind, kAlphabetClass)},
+};
+
+// The indexes a compound item may have.
+constexpr IndexName kItemIndexNames[] = {
+    {"forward", IndexType(kForwardIndexKind, kNotationClass)},
+    {"backward", IndexType(kBackwardIndexKind, kNotationClass)},
+    {"own", kCompoundItemIndexType},
+};
+
+struct ForeignOption {
+    const char* name;
+    bool ForeignLayout::*flag;
+};
+
+constexpr ForeignOption kForeignOptions[] = {
+    {"raw-order", &ForeignLayout::rawOrder},
+    {"stored-upper-keys", &ForeignLayout::storedUpperKeys},
+    {"no-ids", &ForeignLayout::noIds},
 };
 
 constexpr const char* kClassNames[kKeyClassCount] = {"kana", "notation", "alphabet"};
 constexpr size_t kDirectoryField = kCatalogLayouts[0].directorySize;
+
+// A key an entry gives a compound item: the search and the item by place, from 0.
+struct CompoundKeyDraft {
+    size_t search = 0;
+    size_t item = 0;
+    std::string key;
+};
 
 struct EntryDraft {
     int line = 0;
@@ -48,6 +77,7 @@ struct EntryDraft {
     std::optional<TextStream> heading;
     std::vector<TextStream> lines;
     EntryKeys keys;
+    std::vector<CompoundKeyDraft> compoundKeys;
     uint16_t keyParameter = 0;
 };
 
@@ -55,6 +85,11 @@ struct IndexDraft {
     int line = 0;
     BookIndex index;
     bool fillGiven = false;
+};
+
+struct ItemDraft {
+    std::string name;
+    std::vector<IndexDraft> indexes;
 };
 
 struct BookDraft {
@@ -65,6 +100,7 @@ struct BookDraft {
     size_t fill = kPageBodySize;
     uint8_t headingType = kDefaultHeadingType;
     std::vector<IndexDraft> indexes;
+    std::vector<std::vector<ItemDraft>> compounds;  // the items of each compound search
     std::vector<EntryDraft> entries;
     TextStream copyright;  // lines of the copyright area, type 0x02
 };
@@ -99,6 +135,32 @@ std::optional<long> Number(const std::string& text, long low, long high) {
         return std::nullopt;
     }
     return value;
+}
+
+// "a, b, c" of the names in a table.
+template <typename Table>
+std::string NameList(const Table& table) {
+    std::string list;
+    for (const auto& entry : table) {
+        list += (list.empty() ? "" : ", ") + std::string(entry.name);
+    }
+    return list;
+}
+
+const IndexName* FindIndexName(const std::string& word, const IndexName* first, const IndexName* end) {
+    const IndexName* found = std::find_if(first, end, [&](const IndexName& n) { return word == n.name; });
+    return found == end ? nullptr : found;
+}
+
+// The text of `value` after its first `words` words.
+std::string AfterWords(const std::string& value, size_t words) {
+    size_t at = 0;
+    for (size_t i = 0; i < words; ++i) {
+        at = value.find_first_not_of(" \t", at);
+        at = at == std::string::npos ? value.size() : value.find_first_of(" \t", at);
+        at = at == std::string::npos ? value.size() : at;
+    }
+    return Trim(std::string_view(value).substr(at));
 }
 
 std::optional<unsigned long> Hex(const std::string& text, size_t digits) {
@@ -251,6 +313,8 @@ private:
             book.headingType = static_cast<uint8_t>(*type);
         } else if (name == "index") {
             Index(book, value);
+        } else if (name == "compound-item") {
+            CompoundItemLine(book, value);
         } else if (name == "copyright") {
             book.copyright.Append(Markup(value)).LineEnd();
         } else {
@@ -280,21 +344,17 @@ private:
         std::vector<std::string> words = Words(value);
         IndexDraft draft;
         draft.line = line_;
-        auto known = std::find_if(std::begin(kIndexNames), std::end(kIndexNames),
-                                  [&](const IndexName& n) { return words[0] == n.name; });
-        if (known == std::end(kIndexNames)) {
-            Fail("unknown index '" + words[0] + "' (forward-kana, forward-notation, forward-alphabet, "
-                 "backward-kana, backward-notation, backward-alphabet)");
+        const IndexName* known = FindIndexName(words[0], std::begin(kIndexNames), std::end(kIndexNames));
+        if (known == nullptr) {
+            Fail("unknown index '" + words[0] + "' (" + NameList(kIndexNames) + ")");
         }
         draft.index.type = known->type;
         for (size_t i = 1; i < words.size(); ++i) {
-            if (words[i] == "grouped") {
-                draft.index.grouped = true;
-            } else if (words[i].rfind("fill=", 0) == 0) {
-                draft.index.fill = Fill(words[i].substr(5));
-                draft.fillGiven = true;
-            } else {
-                Fail("unknown index option '" + words[i] + "' (grouped, fill=N)");
+            if (words[i].rfind("keys=", 0) == 0) {
+                draft.index.keyClasses = KeyClasses(words[i].substr(5));
+            } else if (!IndexOption(draft, words[i])) {
+                Fail("unknown index option '" + words[i] + "' (grouped, fill=N, keys=CLASS,..., " +
+                     NameList(kForeignOptions) + ")");
             }
         }
         for (const IndexDraft& other : book.indexes) {
@@ -305,12 +365,110 @@ private:
         book.indexes.push_back(std::move(draft));
     }
 
+    // Sets an option of an index; false for a word that is none.
+    bool IndexOption(IndexDraft& draft, const std::string& word) {
+        auto foreign = std::find_if(std::begin(kForeignOptions), std::end(kForeignOptions),
+                                    [&](const ForeignOption& o) { return word == o.name; });
+        if (foreign != std::end(kForeignOptions)) {
+            draft.index.foreign.*(foreign->flag) = true;
+        } else if (word == "grouped") {
+            draft.index.grouped = true;
+        } else if (word.rfind("fill=", 0) == 0) {
+            draft.index.fill = Fill(word.substr(5));
+            draft.fillGiven = true;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // "kana,notation": the classes of keys an index holds.
+    std::vector<int> KeyClasses(const std::string& list) {
+        std::vector<int> classes;
+        std::istringstream in(list);
+        for (std::string name; std::getline(in, name, ',');) {
+            auto keyClass = std::find(std::begin(kClassNames), std::end(kClassNames), name);
+            if (keyClass == std::end(kClassNames)) {
+                Fail("keys= takes kana, notation and alphabet, separated by commas, not '" + list + "'");
+            }
+            classes.push_back(static_cast<int>(keyClass - std::begin(kClassNames)));
+        }
+        return classes;
+    }
+
+    // "N NAME [INDEX [OPTION]...]...": item NAME of compound search N with its indexes.
+    void CompoundItemLine(BookDraft& book, const std::string& value) {
+        std::vector<std::string> words = Words(value);
+        size_t search = CompoundNumber(words[0], book.compounds.size() + 1);
+        if (words.size() < 2) {
+            Fail("compound-item is a compound search number, an item name and its indexes");
+        }
+        ItemName(words[1]);
+        if (search == book.compounds.size()) {
+            book.compounds.emplace_back();
+        } else if (FindItem(book, search, words[1])) {
+            Fail("the item " + words[1] + " of compound search " + words[0] + " is given twice");
+        }
+        ItemDraft item;
+        item.name = words[1];
+        for (size_t i = 2; i < words.size(); ++i) {
+            const IndexName* index = FindIndexName(words[i], std::begin(kItemIndexNames), std::end(kItemIndexNames));
+            if (index != nullptr) {
+                ItemIndex(item, *index);
+            } else if (item.indexes.empty() || words[i].rfind("keys=", 0) == 0 ||
+                       !IndexOption(item.indexes.back(), words[i])) {
+                Fail("'" + words[i] + "' is no index of a compound item (" + NameList(kItemIndexNames) +
+                     ") nor an option of one (grouped, fill=N, " + NameList(kForeignOptions) + ")");
+            }
+        }
+        book.compounds[search].push_back(std::move(item));
+    }
+
+    void ItemIndex(ItemDraft& item, const IndexName& name) {
+        for (const IndexDraft& other : item.indexes) {
+            if (other.index.type == name.type) {
+                Fail("the index " + std::string(name.name) + " of the item " + item.name + " is given twice");
+            }
+        }
+        IndexDraft draft;
+        draft.line = line_;
+        draft.index.type = name.type;
+        item.indexes.push_back(std::move(draft));
+    }
+
+    void ItemName(const std::string& name) {
+        try {
+            CompoundItemName(name);
+        } catch (const std::exception& error) {
+            Fail("the item name " + name + " cannot be stored: " + error.what());
+        }
+    }
+
+    // A compound search number from 1 to `highest`, as its place from 0.
+    size_t CompoundNumber(const std::string& word, size_t highest) {
+        std::optional<long> number = Number(word, 1, static_cast<long>(highest));
+        if (!number) {
+            Fail("compound searches are numbered from 1 in the order of their first item: '" + word +
+                 "' is not one of 1 to " + std::to_string(highest));
+        }
+        return static_cast<size_t>(*number - 1);
+    }
+
+    // The place of item `name` in compound search `search`, if it has one.
+    static std::optional<size_t> FindItem(const BookDraft& book, size_t search, const std::string& name) {
+        const std::vector<ItemDraft>& items = book.compounds[search];
+        auto found = std::find_if(items.begin(), items.end(), [&](const ItemDraft& item) { return item.name == name; });
+        return found == items.end() ? std::nullopt : std::optional<size_t>(found - items.begin());
+    }
+
     void EntryAttribute(const std::string& name, const std::string& value) {
         EntryDraft& entry = books_.back().entries.back();
         if (name == "head") {
             entry.head = Markup(value);
         } else if (name == "heading") {
             entry.heading = Markup(value);
+        } else if (name == "compound-key") {
+            CompoundKeyLine(entry, value);
         } else if (name == "key-parameter") {
             std::optional<unsigned long> parameter = Hex(value, 4);
             if (!parameter) {
@@ -325,6 +483,26 @@ private:
             Key(value);
             entry.keys.OfClass(static_cast<int>(keyClass - std::begin(kClassNames))).push_back(value);
         }
+    }
+
+    // "N NAME KEY": the entry's key for item NAME of compound search N.
+    void CompoundKeyLine(EntryDraft& entry, const std::string& value) {
+        const BookDraft& book = books_.back();
+        std::vector<std::string> words = Words(value);
+        std::string key = AfterWords(value, 2);
+        if (book.compounds.empty()) {
+            Fail("compound-key before any compound-item of the book");
+        }
+        size_t search = CompoundNumber(words[0], book.compounds.size());
+        std::optional<size_t> item = words.size() < 2 ? std::nullopt : FindItem(book, search, words[1]);
+        if (!item) {
+            Fail("compound-key is a compound search number, one of its item names and a key, not '" + value + "'");
+        }
+        if (key.empty()) {
+            Fail("the compound-key for " + words[1] + " has no key");
+        }
+        Key(key);
+        entry.compoundKeys.push_back({search, *item, key});
     }
 
     void Key(const std::string& value) {
@@ -406,12 +584,10 @@ private:
         if (draft.indexes.empty()) {
             DefaultIndexes(draft, classUsed);
         }
-        for (IndexDraft& index : draft.indexes) {
-            if (!index.fillGiven) {
-                index.index.fill = draft.fill;
-            }
-            book.indexes.push_back(index.index);
+        for (const IndexDraft& index : draft.indexes) {
+            book.indexes.push_back(Filled(index, draft.fill));
         }
+        book.compounds = Compounds(draft);
         try {
             built.image = BuildBook(book);
         } catch (const std::exception& error) {
@@ -419,6 +595,34 @@ private:
             Fail(std::string("the book cannot be written: ") + error.what());
         }
         return built;
+    }
+
+    // An index with the book's page fill unless it has its own.
+    static BookIndex Filled(const IndexDraft& draft, size_t bookFill) {
+        BookIndex index = draft.index;
+        if (!draft.fillGiven) {
+            index.fill = bookFill;
+        }
+        return index;
+    }
+
+    static std::vector<CompoundSearch> Compounds(const BookDraft& draft) {
+        std::vector<CompoundSearch> compounds(draft.compounds.size());
+        for (size_t s = 0; s < compounds.size(); ++s) {
+            for (const ItemDraft& item : draft.compounds[s]) {
+                CompoundItem& built = compounds[s].items.emplace_back();
+                built.name = item.name;
+                for (const IndexDraft& index : item.indexes) {
+                    built.indexes.push_back(Filled(index, draft.fill));
+                }
+            }
+        }
+        for (size_t n = 0; n < draft.entries.size(); ++n) {
+            for (const CompoundKeyDraft& key : draft.entries[n].compoundKeys) {
+                compounds[key.search].items[key.item].keys.push_back({n, key.key});
+            }
+        }
+        return compounds;
     }
 
     // Without index lines a book has a forward index for each class of key its entries have;

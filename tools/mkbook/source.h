@@ -2,8 +2,10 @@
 // the catalog settings and, for each book, its book file.
 //
 //   [disc]     layout, spellings of the disc's fixed names
-//   [book]     number, title, directory, indexes and their page fill, copyright lines
-//   [entry]    head, heading, keys of each class, body lines ("> ...") with {tag} markup
+//   [book]     number, title, directory, indexes and their page fill, compound search items,
+//              copyright lines
+//   [entry]    head, heading, keys of each class and of compound items, body lines ("> ...")
+//              with {tag} markup
 #pragma once
 
 #include <stdexcept>

@@ -1,0 +1,128 @@
+// indexcpd: reads the compound search tables (layout in bookformat.h), each from the first byte
+// of the start block of a type-0xFF entry and as one stream: a header with the item count, then
+// for each item a 32-byte head and its block entries. Counts are not trusted: a table is read as
+// far as the book file holds it in full, and a message says that the rest is missing.
+#include "indexcpd.h"
+
+#include <cstring>
+#include <new>
+
+#include "bookformat.h"
+#include "catalog.h"
+#include "extern.h"
+#include "platform/console.h"
+#include "print.h"
+#include "xlatstr.h"
+
+std::vector<CompoundSearch> gCompoundSearches;
+
+namespace {
+
+constexpr char kNoMemory[] = "複合検索ブロックエントリテーブルのメモリーが確保できませんでした．\n";
+
+// Reads the item head at `position`; false when the book file does not hold it in full.
+bool ReadItemHead(uint64_t& position, CompoundItem& item, uint8_t& entryCount) {
+    unsigned char head[kCompoundItemHeadSize];
+    if (ReadBook(position, head, sizeof head) != sizeof head) {
+        return false;
+    }
+    position += sizeof head;
+    entryCount = head[kItemEntryCountOffset];
+    const unsigned char* name = head + kItemNameOffset;
+    const void* nul = memchr(name, '\0', kItemNameSize);
+    item.name.assign(reinterpret_cast<const char*>(name), nul ? static_cast<const unsigned char*>(nul) - name : kItemNameSize);
+    JisToSjis(item.name, gSettings.qzgMode);
+    return true;
+}
+
+// Reads `count` block entries at `position` into the item; false when the book file ends first.
+bool ReadItemEntries(uint64_t& position, CompoundItem& item, uint8_t count) {
+    TracePrintf("%s", kBlockEntryColumns);
+    for (uint8_t i = 0; i < count; ++i) {
+        unsigned char bytes[kBlockEntrySize];
+        if (ReadBook(position, bytes, sizeof bytes) != sizeof bytes) {
+            return false;
+        }
+        position += sizeof bytes;
+        item.entries.push_back(DecodeBlockEntry(bytes));
+        TracePrintf("%s", BlockEntryLine(item.entries.back()).c_str());
+    }
+    return true;
+}
+
+// Reads compound search `number` (from 1) from the table of `entry`.
+void ReadCompoundSearch(int number, const BlockEntry& entry, CompoundSearch& search) {
+    uint64_t position = BlockOffset(entry.startBlock);
+    unsigned char header[kCompoundHeaderSize];
+    bool whole = ReadBook(position, header, sizeof header) == sizeof header;
+    uint16_t count = whole ? BigEndianWord(header) : 0;
+    TracePrintf("複合検索エントリ数:%d\n", count);
+    position += kCompoundHeaderSize;
+    if (!whole || !ReadCompoundItems(position, search, count)) {
+        ErrPrintf("複合検索%dのテーブルが途中で切れているので，読めた%d項目だけを使います．\n", number,
+                  static_cast<int>(search.items.size()));
+    }
+}
+
+void WriteItemsRule() { ConsoleWrite(kStdout, "  " + RuleChars(2) + "  " + RuleChars(12) + "\n"); }
+
+}  // namespace
+
+bool ReadCompoundItems(uint64_t& position, CompoundSearch& search, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) {
+        CompoundItem item;
+        uint8_t entryCount = 0;
+        if (!ReadItemHead(position, item, entryCount)) {
+            return false;
+        }
+        TracePrintf("識別子エントリ数:%3d  検索項目名:%s\n", entryCount, item.name.c_str());
+        bool whole = ReadItemEntries(position, item, entryCount);
+        search.items.push_back(std::move(item));
+        if (!whole) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int LoadCompound() {
+    TracePrintf("\n■複合検索エントリブロックの読み込み\n");
+    gCompoundSearches.clear();
+    try {
+        gCompoundSearches.resize(static_cast<size_t>(gBlockTable.compoundCount));
+    } catch (const std::bad_alloc&) {
+        gCompoundSearches.clear();  // the book is searched as one without compound searches
+    }
+    try {
+        for (size_t i = 0; i < gCompoundSearches.size(); ++i) {
+            const BlockEntry* entry = FindEntry(gBlockTable.entries, kCompoundTableType, static_cast<int>(i));
+            ReadCompoundSearch(static_cast<int>(i) + 1, *entry, gCompoundSearches[i]);
+        }
+    } catch (const std::bad_alloc&) {
+        ErrPrintf("%s", kNoMemory);
+        ExitProgram(kExitFailure);
+    }
+    int count = static_cast<int>(gCompoundSearches.size());
+    int listed = gSettings.compoundListNumber;
+    if (listed > 0 && count == 0) {
+        ErrPrintf("このQZには複合検索はありません．\n");
+        ExitProgram(kExitFailure);
+    }
+    if (listed > 0 && listed <= count) {
+        ListCompoundItems(listed - 1);
+    }
+    return count;
+}
+
+void ListCompoundItems(int index) {
+    ConsolePrintf(kStdout, "【%sの複合検索 %d の項目】\n  No    複合検索 %d 項目名\n", gBook.title.c_str(), index + 1,
+                  index + 1);
+    WriteItemsRule();
+    const std::vector<CompoundItem>& items = gCompoundSearches[static_cast<size_t>(index)].items;
+    for (size_t k = 0; k < items.size(); ++k) {
+        ConsolePrintf(kStdout, "    %2d  %s\n", static_cast<int>(k + 1), items[k].name.c_str());
+    }
+    WriteItemsRule();
+}
+
+void ReleaseCompound() { gCompoundSearches = std::vector<CompoundSearch>(); }
