@@ -212,6 +212,22 @@ inline constexpr size_t kFontHeightOffset = 9;
 inline constexpr size_t kFontFirstCodeOffset = 10;
 inline constexpr size_t kFontCountOffset = 12;
 
+// Book codes of gaiji, like JIS codes and the display codes given to them, run in rows of 94:
+// the low byte from 0x21 to 0x7E.
+inline constexpr uint8_t kFirstCodeCell = 0x21;
+inline constexpr uint8_t kLastCodeCell = 0x7E;
+
+// The code after `code`: the next of its row, or past the row's end the first of the next row.
+inline constexpr uint16_t NextJisCode(uint16_t code) {
+    if ((code & 0xFF) >= kLastCodeCell) {
+        return static_cast<uint16_t>(((code >> 8) + 1) << 8 | kFirstCodeCell);
+    }
+    return static_cast<uint16_t>(code + 1);
+}
+
+// The bytes of one glyph: `height` rows of width / 8 bytes.
+inline constexpr size_t GlyphSize(unsigned width, unsigned height) { return static_cast<size_t>(width / 8) * height; }
+
 // --- compound search tables ----------------------------------------------------------------
 
 inline constexpr size_t kCompoundHeaderSize = 16;  // the item count is its first word

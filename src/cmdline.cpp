@@ -6,7 +6,6 @@
 // KeyList entries in their prepared search form; -hd and -sd add dump entries.
 #include "cmdline.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -141,26 +140,11 @@ void CheckRoom(const KeyList& keyList) {
     }
 }
 
-// The usage error with a message formatted from `format`.
-[[noreturn]] void UsageFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-void UsageFormatted(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    std::string message(vsnprintf(nullptr, 0, format, copy) + 1, '\0');
-    va_end(copy);
-    vsnprintf(message.data(), message.size(), format, args);
-    va_end(args);
-    Usage(message.c_str());
-}
-
 // On a UTF-8 console a keyword is typed in UTF-8; inside it is Shift-JIS.
 std::string KeywordFromConsole(const char* typed) {
     std::string word = typed;
     char32_t unmappable = 0;
-    if (ConsoleIsUtf8() && !ConsoleKeywordToSjis(word, unmappable)) {
+    if (ConsoleIsUtf8() && !ConsoleUtf8ToSjis(word, unmappable)) {
         UsageFormatted("キーワード'%s'にはシフトJISで表せない文字(U+%04X)があります．\n", word.c_str(),
                        static_cast<unsigned>(unmappable));
     }

@@ -5,6 +5,7 @@
 #include "catalog.h"
 #include "cmdline.h"
 #include "extern.h"
+#include "gaiji.h"
 #include "getdrv.h"
 #include "hitlist.h"
 #include "indexcpd.h"
@@ -31,6 +32,7 @@ int RunBook(const std::string& drivePath, std::string request, KeyList& keyList)
     SelectBook(drivePath, request);
     LoadBlockEntries();
     LoadCompound();
+    GaijiSetup();
     if (keyList.empty()) {
         ExitProgram(kExitNormal);
     }

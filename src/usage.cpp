@@ -2,6 +2,8 @@
 #include "usage.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
 #include "extern.h"
@@ -47,4 +49,16 @@ void Usage(const char* message) {
         ConsolePrintf(kStderr, "%s\n", line);
     }
     ExitProgram(kExitFailure);
+}
+
+void UsageFormatted(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    std::string message(static_cast<size_t>(vsnprintf(nullptr, 0, format, copy)) + 1, '\0');
+    va_end(copy);
+    vsnprintf(message.data(), message.size(), format, args);
+    va_end(args);
+    Usage(message.c_str());
 }

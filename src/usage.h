@@ -4,3 +4,6 @@
 // Writes the banner, the usage line, "エラー: " and `message` (unless it is empty) and the option
 // list to standard error, and ends the program with status 2.
 [[noreturn]] void Usage(const char* message);
+
+// Usage with the message formatted from `format` and its arguments.
+[[noreturn]] void UsageFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)));

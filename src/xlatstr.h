@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bookformat.h"
+#include "sjis.h"
 
 // a-z and ａ-ｚ become upper case, in place; trail bytes are never touched. Also in QZG mode.
 void UpperKey(std::string& text);
@@ -51,23 +52,9 @@ uint32_t HexToLong(const char* text);
 // One JIS X 0208 character to Shift-JIS, in place. Bytes outside 0x21-0x7E go through the same
 // arithmetic. Nothing in QZG mode.
 inline void JisToSjisChar(uint8_t& first, uint8_t& second, bool qzgMode) {
-    if (qzgMode) {
-        return;
+    if (!qzgMode) {
+        JisToSjisPair(first, second);
     }
-    // The arithmetic is made on 16 bits and each result cut to 8, so that bytes outside 0x21-0x7E
-    // give a fixed result as well.
-    uint16_t j1 = first;
-    uint16_t j2 = second;
-    uint16_t low = static_cast<uint16_t>(j2 + ((j1 & 1) ? 0x1F : 0x7D));
-    if (low >= 0x7F) {
-        low += 1;
-    }
-    uint16_t high = static_cast<uint16_t>(static_cast<uint16_t>(j1 - 0x21) >> 1) + 0x81;
-    if (high > 0x9F) {
-        high += 0x40;
-    }
-    first = static_cast<uint8_t>(high);
-    second = static_cast<uint8_t>(low);
 }
 
 // Every pair of bytes 0x20-0x7F from the start of the text to Shift-JIS, in place; a byte outside

@@ -29,6 +29,7 @@
 
 #include "platform/display.h"
 #include "sjis.h"
+#include "utf8.h"
 
 ConsoleBuffer gConsoleBuffers[2];
 
@@ -47,24 +48,6 @@ struct Stream {
 Stream gStreams[] = {{STDOUT_FILENO, gConsoleBuffers[kStdout]}, {STDERR_FILENO, gConsoleBuffers[kStderr]}};
 bool gUtf8 = false;             // the console's locale is UTF-8
 iconv_t gToUtf8 = (iconv_t)-1;  // code page 932 to UTF-8, opened with the console
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // The character written for a code that code page 932 does not convert; returns the number of
 // bytes of the input it stands for.
@@ -147,30 +130,6 @@ void Drain(Stream& s, bool whole) {
     WriteAll(s, utf8.data(), utf8.size());
 }
 
-// By the length of a UTF-8 sequence: the bits of its first byte that the character keeps, and the
-// smallest character that needs that length.
-constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-
-// Strict UTF-8 decoding of one character; returns its length, or 0 when the bytes are not UTF-8.
-size_t DecodeUtf8(const unsigned char* p, size_t left, char32_t& c) {
-    size_t length = p[0] < 0x80 ? 1 : (p[0] >> 5) == 0x6 ? 2 : (p[0] >> 4) == 0xE ? 3 : (p[0] >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || length > left) {
-        return 0;
-    }
-    c = p[0] & kLeadMask[length];
-    for (size_t i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80) {
-            return 0;
-        }
-        c = c << 6 | (p[i] & 0x3F);
-    }
-    if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
-}
-
 }  // namespace
 
 void ConsoleOpen() {
@@ -240,7 +199,7 @@ void ConsoleFlushAll() {
     ConsoleFlush(kStderr);
 }
 
-bool ConsoleKeywordToSjis(std::string& word, char32_t& unmappable) {
+bool ConsoleUtf8ToSjis(std::string& word, char32_t& unmappable) {
     const auto* begin = reinterpret_cast<const unsigned char*>(word.data());
     const auto* end = begin + word.size();
     char32_t c;

@@ -67,7 +67,8 @@ void ConsoleFlushAll();
 // stream takes no more.
 int ConsoleWriteError(ConsoleStream stream);
 
-// Turns one keyword word, as typed on a UTF-8 console, into Shift-JIS. A word that is not valid
-// UTF-8 is left as typed. Returns false when a character has no Shift-JIS code: `word` then holds
-// the word with 〓 for each such character, and `unmappable` the code point of the first of them.
-bool ConsoleKeywordToSjis(std::string& word, char32_t& unmappable);
+// Turns a UTF-8 text (a keyword as typed on a UTF-8 console, the characters of a gaiji map) into
+// Shift-JIS. A text that is not valid UTF-8 is left as it is. Returns false when a character has
+// no Shift-JIS code: `text` then holds the text with 〓 for each such character, and
+// `unmappable` the code point of the first of them.
+bool ConsoleUtf8ToSjis(std::string& text, char32_t& unmappable);

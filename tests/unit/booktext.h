@@ -11,7 +11,7 @@
 #include "bookformat.h"
 #include "catalog.h"
 #include "extern.h"
-#include "jis.h"
+#include "sjis.h"
 #include "tempdir.h"
 
 namespace booktext {
@@ -32,7 +32,7 @@ inline std::string Jis(const std::string& sjis) {
     for (size_t i = 0; i + 1 < jis.size(); i += 2) {
         auto first = static_cast<unsigned char>(jis[i]);
         auto second = static_cast<unsigned char>(jis[i + 1]);
-        mkbook::SjisToJis(first, second);
+        SjisToJisPair(first, second);
         jis[i] = static_cast<char>(first);
         jis[i + 1] = static_cast<char>(second);
     }

@@ -1,18 +1,25 @@
 // The book writer: the bytes it writes (text streams, index pages of every layout, the book file,
-// compound search tables), the order and grouping of its kana indexes, its page breaks, the
-// layouts of other tools, and the source compiler. The searches of multi-level indexes are
-// checked with the viewer's own exact-match search.
+// compound search tables, gaiji fonts and their places), the order and grouping of its kana
+// indexes, its page breaks, the layouts of other tools, the source compiler and the sample book.
+// The searches of multi-level indexes are checked with the viewer's own exact-match search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "book.h"
 #include "catalog.h"
 #include "disc.h"
+#include "font.h"
 #include "hitlist.h"
 #include "index.h"
 #include "indexagr.h"
@@ -412,6 +419,193 @@ TEST(CompoundTable, ItemsRunOverBlockBoundaries) {
     size_t item42 = 16 + 42 * 48;  // from 2032: its head ends in block 53
     EXPECT_EQ(image.bytes.substr(FileOffset(52, 0) + item42, 48),
               Bytes({1, 0}) + Jis(u8"項目４２") + Zeros(22) + TableEntry(0xA1, 44, 1, 0));
+}
+
+// --- gaiji fonts ------------------------------------------------------------------------------
+
+// Bytes padded with NUL bytes to whole blocks.
+std::string Blocks(std::string bytes) {
+    bytes.resize((bytes.size() + kBlockSize - 1) / kBlockSize * kBlockSize, '\0');
+    return bytes;
+}
+
+std::string FontHeader(int width, int height, int firstCode, int count) {
+    return Zeros(8) + Bytes({width, height, firstCode >> 8, firstCode & 0xFF, count >> 8, count & 0xFF});
+}
+
+// A glyph of `width` dots whose top rows are `top`, blank below them.
+Glyph Drawn(std::vector<std::string> top, size_t width) {
+    top.resize(kGlyphHeight, std::string(width, kBlankDot));
+    return top;
+}
+
+TEST(GaijiFont, HeaderBlockThenBitmapsFromTheNextBlock) {
+    Glyph half = Drawn({"#.......", ".......#", "##..#.#.", "########"}, 8);
+    std::string halfBits = Bytes({0x80, 0x01, 0xCA, 0xFF}) + Zeros(12);
+    // the left byte of a row first, the leftmost dot in its high bit
+    Glyph full = Drawn({"#..............#", "........#.......", ".......#........", "##.#...........#"}, 16);
+    std::string fullBits = Bytes({0x80, 0x01, 0x00, 0x80, 0x01, 0x00, 0xD0, 0x01}) + Zeros(24);
+    struct Case {
+        const char* name;
+        GaijiFont font;
+        std::string header;
+        std::string bitmaps;
+    } cases[] = {
+        {"a half-width glyph", {.width = 8, .glyphs = {half}}, FontHeader(8, 16, 0xA121, 1), halfBits},
+        {"a full-width glyph", {.glyphs = {full}}, FontHeader(16, 16, 0xA121, 1), fullBits},
+        {"glyphs one after the other",
+         {.firstCode = 0xA221, .glyphs = {full, Drawn({}, 16), full}},
+         FontHeader(16, 16, 0xA221, 3),
+         fullBits + Zeros(32) + fullBits},
+        {"no glyph", {.width = 8, .firstCode = 0xAF7E}, FontHeader(8, 16, 0xAF7E, 0), ""},
+        {"a header claiming another count, width and height",
+         {.glyphs = {full}, .count = 900, .headerWidth = 0, .headerHeight = 255},
+         FontHeader(0, 255, 0xA121, 900),
+         fullBits},
+        {"a header claiming a width of 200", {.width = 8, .glyphs = {half}, .headerWidth = 200},
+         FontHeader(200, 16, 0xA121, 1), halfBits},
+        {"rows of width / 8 bytes", {.width = 12, .glyphs = {Drawn({"############"}, 12)}},
+         FontHeader(12, 16, 0xA121, 1), Bytes({0xFF}) + Zeros(15)},
+        {"glyphs of another height", {.width = 8, .height = 2, .glyphs = {{"#.......", "......##"}}},
+         FontHeader(8, 2, 0xA121, 1), Bytes({0x80, 0x03})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FontBytes(c.font), Padded(c.header) + Blocks(c.bitmaps)) << c.name;
+    }
+}
+
+// Glyphs are not aligned to blocks: at 24 dots a glyph takes 48 bytes, and glyph 42 begins 32
+// bytes before the end of the first bitmap block.
+TEST(GaijiFont, GlyphsRunOnAcrossBlocks) {
+    std::string bytes = FontBytes({.width = 24, .glyphs = DistinctGlyphs(50, 24)});
+    ASSERT_EQ(bytes.size(), 3 * kBlockSize);
+    EXPECT_EQ(bytes.substr(kBlockSize + 42 * 48, 48), Bytes({0x00, 43, 0x00}) + Zeros(45));
+    EXPECT_EQ(bytes.substr(kBlockSize + 50 * 48), Zeros(2 * kBlockSize - 50 * 48));
+}
+
+TEST(GaijiFont, DistinctGlyphsShowTheirNumberInBinary) {
+    std::vector<Glyph> full = DistinctGlyphs(900);
+    EXPECT_EQ(std::set<Glyph>(full.begin(), full.end()).size(), 900u);
+    EXPECT_EQ(full[0], Drawn({"...............#"}, 16));
+    EXPECT_EQ(full[899], Drawn({"......###....#.."}, 16));  // 900 = 0x0384
+    std::vector<Glyph> half = DistinctGlyphs(0x1234, 8);
+    EXPECT_EQ(half.back(), Drawn({"...#..#.", "..##.#.."}, 8));
+    EXPECT_THROW(DistinctGlyphs(0x10000), std::invalid_argument);
+    EXPECT_THROW(DistinctGlyphs(1, 8, 1), std::invalid_argument);
+}
+
+TEST(GaijiFont, GlyphsNotDrawnAtTheFontsSizeAreRefused) {
+    Glyph good = Drawn({}, 16);
+    std::vector<Glyph> bad(5, good);
+    bad[0][3].pop_back();       // a row of 15 dots
+    bad[1][3] += kBlankDot;     // of 17
+    bad[2][0][5] = 'o';         // neither inked nor blank
+    bad[3].pop_back();          // 15 rows
+    bad[4].push_back(good[0]);  // 17
+    for (const Glyph& glyph : bad) {
+        EXPECT_THROW(FontBytes({.glyphs = {good, glyph}}), std::invalid_argument);
+    }
+    EXPECT_THROW(FontBytes({.width = 8, .glyphs = {good}}), std::invalid_argument);
+    Book book;
+    book.fonts.halfWidth = GaijiFont{.width = 8, .glyphs = {good}};
+    EXPECT_THROW(BuildBook(book), std::invalid_argument);
+}
+
+TEST(GaijiCodes, RunInRowsOfNinetyFour) {
+    struct Case {
+        uint16_t first;
+        size_t n;
+        uint16_t code;
+    } cases[] = {
+        {0xA121, 0, 0xA121}, {0xA121, 1, 0xA122},   {0xA17D, 1, 0xA17E}, {0xA17E, 1, 0xA221},
+        {0xA121, 93, 0xA17E}, {0xA121, 94, 0xA221}, {0xA150, 94, 0xA250}, {0xA121, 899, 0xAA56},
+        {0xAF7E, 1, 0xB021},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NthGaijiCode(c.first, c.n), c.code) << std::hex << c.first << " + " << std::dec << c.n;
+        if (c.n == 1) {
+            EXPECT_EQ(NextJisCode(c.first), c.code) << std::hex << c.first;
+        }
+    }
+    for (uint16_t code : {0xA021, 0xA17E, 0xAF7E, 0xAF21}) {
+        EXPECT_TRUE(IsProperGaijiCode(code)) << std::hex << code;
+    }
+    for (uint16_t code : {0xA120, 0xA17F, 0xB021, 0x9F7E, 0x2121}) {
+        EXPECT_FALSE(IsProperGaijiCode(code)) << std::hex << code;
+    }
+}
+
+TEST(GaijiFont, FontsAreAreasOfTypesF1AndF2AfterTheAddedAreas) {
+    Book book;
+    AddEntry(book, U8(u8"あ"), {}, {.kana = {U8(u8"あ")}});
+    AddArea(book, 0x02, "c");
+    GaijiFont full{.glyphs = DistinctGlyphs(900)};  // 28800 bytes of bitmaps: 1 + 15 blocks
+    GaijiFont half{.width = 8, .firstCode = 0xA221, .glyphs = DistinctGlyphs(3, 8)};
+    book.fonts = {.halfWidth = half, .fullWidth = full};
+    book.indexes.push_back({.type = 0x90});
+    BookImage image = BuildBook(book);
+
+    // body 2, headings 3, the added area 4, the full-width font 5-20, the half-width font 21-22,
+    // the index 23
+    EXPECT_EQ(image.ByteAt(1, 1), 6);
+    EXPECT_EQ(image.bytes.substr(16, 6 * 16), TableEntry(0x00, 2, 1, 0) + TableEntry(0x04, 3, 1, 0) +
+                                                  TableEntry(0x02, 4, 1, 0) + TableEntry(0xF1, 5, 16, 0) +
+                                                  TableEntry(0xF2, 21, 2, 0) + TableEntry(0x90, 23, 1, 1));
+    ASSERT_TRUE(image.fullWidthFont && image.halfWidthFont);
+    EXPECT_EQ(image.fullWidthFont->type, 0xF1);
+    EXPECT_EQ(image.fullWidthFont->startBlock, 5u);
+    EXPECT_EQ(image.fullWidthFont->blockCount, 16u);
+    EXPECT_EQ(image.halfWidthFont->type, 0xF2);
+    EXPECT_EQ(image.halfWidthFont->startBlock, 21u);
+    EXPECT_EQ(image.bytes.substr(FileOffset(5, 0), 16 * kBlockSize), FontBytes(full));
+    EXPECT_EQ(image.bytes.substr(FileOffset(21, 0), 2 * kBlockSize), FontBytes(half));
+    EXPECT_EQ(image.indexes[0].startBlock, 23u);
+
+    book.fonts.fullWidth.reset();
+    image = BuildBook(book);
+    EXPECT_FALSE(image.fullWidthFont);
+    EXPECT_EQ(image.bytes.substr(16 + 3 * 16, 2 * 16), TableEntry(0xF2, 5, 2, 0) + TableEntry(0x90, 7, 1, 1));
+
+    // 127 entries fill the table's block; the fonts' entries take the table into a second one
+    Book full127;
+    AddEntry(full127, U8(u8"あ"), {}, {});
+    full127.extraEntries.assign(125, {.type = 0x01, .startBlock = 1, .blockCount = 1});
+    EXPECT_EQ(BuildBook(full127).tableBlocks, 1u);
+    full127.fonts = {.halfWidth = half, .fullWidth = full};
+    image = BuildBook(full127);
+    EXPECT_EQ(image.tableBlocks, 2u);
+    EXPECT_EQ(image.entries[0].text, (Position{3, 0}));
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(GaijiFont, GaijiFilesLieInTheBooksDirectoryInTheDiscsNameStyle) {
+    std::string half = FontBytes({.width = 8, .glyphs = DistinctGlyphs(2, 8)});
+    std::string full = FontBytes({.glyphs = DistinctGlyphs(3)});
+    struct Case {
+        NameStyle names;
+        const char* halfName;
+        const char* fullName;
+        const char* bookName;
+    } cases[] = {
+        {{}, "GAIJI/GA16HALF", "GAIJI/GA16FULL", "DATA/HONMON"},
+        {{.lowerCase = true, .versionSuffix = true}, "gaiji/ga16half;1", "gaiji/ga16full;1", "data/honmon;1"},
+    };
+    for (const Case& c : cases) {
+        qztest::TempDir root;
+        Disc disc{.layout = Layout::kCatalogs, .names = c.names};
+        disc.books.push_back({.directory = "KIT", .bookFile = "b", .halfWidthGaiji = half, .fullWidthGaiji = full});
+        disc.books.push_back({.directory = "TWO", .bookFile = "c", .fullWidthGaiji = full});
+        WriteDisc(disc, root.path());
+        EXPECT_EQ(FileBytes(root.path() / "KIT" / c.halfName), half) << c.halfName;
+        EXPECT_EQ(FileBytes(root.path() / "KIT" / c.fullName), full) << c.fullName;
+        EXPECT_EQ(FileBytes(root.path() / "KIT" / c.bookName), "b") << c.bookName;
+        EXPECT_EQ(FileBytes(root.path() / "TWO" / c.fullName), full) << c.fullName;
+        EXPECT_FALSE(std::filesystem::exists(root.path() / "TWO" / c.halfName)) << c.halfName;
+    }
 }
 
 // --- layouts of other tools -------------------------------------------------------------------
@@ -934,6 +1128,185 @@ TEST(Source, BadSourcesNameTheLineAndTheFault) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << source << "\n" << error.what();
         }
     }
+}
+
+// A [gaiji] section of a source: its width, its code and the rows of `glyph`.
+std::string GaijiSection(const std::string& width, const std::string& code, const Glyph& glyph) {
+    std::string section = "[gaiji]\nwidth = " + width + "\ncode = " + code + "\n";
+    for (const std::string& row : glyph) {
+        section += "> " + row + "\n";
+    }
+    return section;
+}
+
+TEST(Source, CompilesGaijiIntoTheFontsThatTheLayoutPlaces) {
+    std::vector<Glyph> full = DistinctGlyphs(2), half = DistinctGlyphs(2, 8);
+    // Each width's codes follow each other, over the end of a row, whatever lies between them.
+    std::string gaiji = GaijiSection("full", "A17E", full[0]) + GaijiSection("half", "A17E", half[0]) +
+                        "[entry]\nhead = " + U8(u8"ほっけ{gaiji A17E}") + "\n> {half}{gaiji A221}{/half}\n" +
+                        GaijiSection("full", "A221", full[1]) + GaijiSection("half", "A221", half[1]);
+    std::string fullBytes = FontBytes({.firstCode = 0xA17E, .glyphs = full});
+    std::string halfBytes = FontBytes({.width = 8, .firstCode = 0xA17E, .glyphs = half});
+    struct Case {
+        const char* layout;
+        bool inBookFile;
+    } cases[] = {{"catalog", true}, {"catalogs", false}};
+    for (const Case& c : cases) {
+        std::string source =
+            "[disc]\nlayout = " + std::string(c.layout) + "\nnames = lower\n[book]\ndirectory = KIT\n" + gaiji;
+        CompiledSource compiled = CompileSource(source);
+        const CompiledBook& kit = compiled.books[0];
+        ASSERT_TRUE(kit.fonts.fullWidth && kit.fonts.halfWidth) << c.layout;
+        EXPECT_EQ(kit.fonts.fullWidth->width, kFullWidthDots);
+        EXPECT_EQ(kit.fonts.fullWidth->firstCode, 0xA17E);
+        EXPECT_EQ(kit.fonts.fullWidth->glyphs, full);
+        EXPECT_EQ(kit.fonts.halfWidth->width, kHalfWidthDots);
+        EXPECT_EQ(kit.fonts.halfWidth->glyphs, half);
+
+        qztest::TempDir root;
+        WriteDisc(compiled.disc, root.path());
+        const BookImage& image = kit.image;
+        EXPECT_EQ(image.fullWidthFont.has_value(), c.inBookFile) << c.layout;
+        EXPECT_EQ(image.halfWidthFont.has_value(), c.inBookFile) << c.layout;
+        EXPECT_EQ(std::filesystem::exists(root.path() / "KIT" / "gaiji"), !c.inBookFile) << c.layout;
+        if (c.inBookFile) {
+            size_t fullAt = FileOffset(image.fullWidthFont->startBlock, 0);
+            size_t halfAt = FileOffset(image.halfWidthFont->startBlock, 0);
+            EXPECT_EQ(image.bytes.substr(fullAt, fullBytes.size()), fullBytes);
+            EXPECT_EQ(image.bytes.substr(halfAt, halfBytes.size()), halfBytes);
+        } else {
+            EXPECT_EQ(FileBytes(root.path() / "KIT" / "gaiji" / "ga16full"), fullBytes);
+            EXPECT_EQ(FileBytes(root.path() / "KIT" / "gaiji" / "ga16half"), halfBytes);
+        }
+    }
+}
+
+TEST(Source, BadGaijiNameTheLineAndTheFault) {
+    const std::string book = "[book]\ndirectory = A\n";  // lines 1-2
+    Glyph full = DistinctGlyphs(1)[0], half = DistinctGlyphs(1, 8)[0];
+    std::string first = GaijiSection("full", "A121", full);  // lines 3-21
+    std::vector<Glyph> bad(4, full);
+    bad[0][2][3] = 'o';         // row 3, line 8
+    bad[1][4].pop_back();       // row 5, line 10
+    bad[2].pop_back();          // 15 rows
+    bad[3].push_back(full[0]);  // 17
+    struct Case {
+        std::string source;
+        int line;
+        const char* message;
+    } cases[] = {
+        {"[gaiji]\n", 1, "[gaiji] before any [book]"},
+        {book + "[gaiji]\nwidth = double\n", 4, "half (8 dots) or full (16 dots)"},
+        {book + "[gaiji]\ncolour = red\n", 4, "unknown gaiji attribute"},
+        {book + "[gaiji]\ncode = A1\n", 4, "four hexadecimal digits"},
+        {book + "[gaiji]\ncode = B021\n", 4, "A021 to AF7E"},
+        {book + "[gaiji]\ncode = A17F\n", 4, "A021 to AF7E"},
+        {book + "[gaiji]\ncode = A120\n", 4, "A021 to AF7E"},
+        {book + "[gaiji]\ncode = A121\n> ........\n", 3, "without a width"},
+        {book + "[gaiji]\nwidth = full\n[entry]\nhead = x\n", 3, "without a code"},
+        {book + GaijiSection("full", "A121", bad[0]), 8, "16 dots, '#' inked and '.' blank, not '...o"},
+        {book + GaijiSection("full", "A121", bad[1]), 10, "16 dots"},
+        {book + GaijiSection("half", "A121", full), 6, "a row of the half-width gaiji A121 is 8 dots"},
+        {book + GaijiSection("full", "A121", bad[2]), 3, "has 15 rows instead of 16"},
+        {book + GaijiSection("full", "A121", bad[3]) + "[book]\ndirectory = B\n", 3, "has 17 rows instead of 16"},
+        {book + first + GaijiSection("full", "A123", full), 24,
+         "full-width gaiji A123 does not follow A121, the full-width gaiji before it"},
+        {book + first + GaijiSection("full", "A121", full), 24, "so this one is A122"},
+        {book + GaijiSection("full", "A17E", full) + GaijiSection("full", "A222", full), 24, "so this one is A221"},
+        {book + GaijiSection("half", "A122", half) + GaijiSection("half", "A121", half), 24,
+         "half-width gaiji A121 does not follow A122"},
+        {book + first + "[entry]\nhead = x\n" + GaijiSection("full", "A123", full), 26, "does not follow A121"},
+    };
+    for (const Case& c : cases) {
+        try {
+            CompileSource(c.source);
+            ADD_FAILURE() << "accepted: " << c.source;
+        } catch (const SourceError& error) {
+            EXPECT_EQ(error.line, c.line) << c.source;
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.source << "\n" << error.what();
+        }
+    }
+}
+
+// --- the sample book ----------------------------------------------------------------------
+
+// The gaiji of a text stream: "h" in a half-width run or "z", and the code's four digits.
+std::set<std::string> GaijiOfStream(const std::string& stream) {
+    std::set<std::string> found;
+    bool halfWidth = false;
+    for (size_t at = 0; at + 1 < stream.size(); at += 2) {
+        unsigned first = static_cast<unsigned char>(stream[at]);
+        unsigned second = static_cast<unsigned char>(stream[at + 1]);
+        if (first == kEscapeByte) {
+            halfWidth = second == kHalfWidthStart || (halfWidth && second != kHalfWidthEnd);
+            at += second == kTab || second == kKeyStart ? kEscapeParameterSize : 0;
+        } else if (IsGaijiFirstByte(first)) {
+            char code[6];
+            std::snprintf(code, sizeof code, "%c%02X%02X", halfWidth ? 'h' : 'z', first, second);
+            found.insert(code);
+        }
+    }
+    return found;
+}
+
+void AddFontCodes(std::set<std::string>& codes, const std::optional<GaijiFont>& font, char width) {
+    for (size_t n = 0; font && n < font->glyphs.size(); ++n) {
+        char code[6];
+        std::snprintf(code, sizeof code, "%c%04X", width, NthGaijiCode(font->firstCode, n));
+        codes.insert(code);
+    }
+}
+
+// Whether a map line's code points are "-" or uXXXX (or uXXXXX) joined by ",".
+bool IsCodePointList(const std::string& list) {
+    if (list == "-") {
+        return true;
+    }
+    std::istringstream in(list);
+    size_t count = 0;
+    for (std::string point; std::getline(in, point, ','); ++count) {
+        bool hex = std::all_of(point.begin() + std::min<size_t>(1, point.size()), point.end(),
+                               [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+        if (point.size() < 5 || point.size() > 6 || point[0] != 'u' || !hex) {
+            return false;
+        }
+    }
+    return count > 0 && list.back() != ',';
+}
+
+// Every gaiji that the sample's texts use is drawn in the font of its width, and kitchen.map
+// gives every drawn gaiji one well-formed line.
+TEST(SampleBook, EveryGaijiItUsesIsDrawnAndMapped) {
+    const std::filesystem::path samples = std::filesystem::path(QZ_SOURCE_DIR) / "samples";
+    CompiledSource compiled = CompileSource(FileBytes(samples / "kitchen.src"));
+    const CompiledBook& kitchen = compiled.books[0];
+    std::set<std::string> used = GaijiOfStream(kitchen.book.body.Bytes());
+    used.merge(GaijiOfStream(kitchen.book.headings.Bytes()));
+    std::set<std::string> drawn;
+    AddFontCodes(drawn, kitchen.fonts.halfWidth, 'h');
+    AddFontCodes(drawn, kitchen.fonts.fullWidth, 'z');
+    EXPECT_FALSE(used.empty());
+    for (const std::string& code : used) {
+        EXPECT_TRUE(drawn.count(code)) << code << " is used but not drawn";
+    }
+
+    std::istringstream map(FileBytes(samples / "kitchen.map"));
+    std::set<std::string> mapped;
+    for (std::string line; std::getline(map, line);) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, '\t');) {
+            fields.push_back(field);
+        }
+        ASSERT_GE(fields.size(), 2u) << line;
+        EXPECT_LE(fields.size(), 3u) << line;
+        EXPECT_TRUE(IsCodePointList(fields[1])) << line;
+        EXPECT_TRUE(mapped.insert(fields[0]).second) << fields[0] << " is mapped twice";
+    }
+    EXPECT_EQ(mapped, drawn);
 }
 
 }  // namespace

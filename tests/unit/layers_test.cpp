@@ -16,19 +16,20 @@ namespace {
 const std::filesystem::path kSourceDir = QZ_SOURCE_DIR;
 
 const std::map<std::string, int> kLayers = {
-    // definitions of the disc format and of Shift-JIS
-    {"bookformat", 0}, {"sjis", 0},
+    // definitions of the disc format, of Shift-JIS and of UTF-8
+    {"bookformat", 0}, {"sjis", 0}, {"utf8", 0},
     // the platform layer
-    {"platform/display", 1}, {"platform/cdrom", 1}, {"platform/discfile", 1}, {"platform/console", 2},
+    {"platform/glyphstore", 1}, {"platform/cdrom", 1}, {"platform/discfile", 1}, {"platform/display", 2},
+    {"platform/console", 3},
     // settings, printers, conversions
-    {"extern", 3}, {"print", 4}, {"usage", 5}, {"readnum", 5}, {"chkkey", 5}, {"xlatstr", 5},
+    {"extern", 4}, {"print", 5}, {"usage", 6}, {"readnum", 6}, {"chkkey", 6}, {"xlatstr", 6},
     // book access
-    {"catalog", 6}, {"getdrv", 6}, {"pageent", 7}, {"indexio", 7}, {"gaiji", 7}, {"indexcpd", 8},
-    // searches and rendering
-    {"indexpre", 8}, {"hitlist", 8}, {"honmon", 8}, {"indexagr", 9}, {"indexcon", 9}, {"title", 9},
-    {"indexsearch", 10}, {"results", 10}, {"cmdline", 10},
+    {"catalog", 7}, {"getdrv", 7}, {"pageent", 8}, {"indexio", 8}, {"gaijitable", 8}, {"indexcpd", 9},
+    // gaiji, searches and rendering
+    {"gaiji", 9}, {"indexpre", 9}, {"hitlist", 9}, {"honmon", 10}, {"indexagr", 10}, {"indexcon", 10},
+    {"title", 11}, {"indexsearch", 11}, {"cmdline", 11}, {"results", 12},
     // the program entry
-    {"main", 11},
+    {"main", 13},
 };
 
 // The module a source file belongs to: its path below src/ without the extension; the two

@@ -1,7 +1,8 @@
 // book: writes the book file. From block 1 on, the header and the block entry table, in as many
 // blocks as they take; then the areas, each starting on a block and padded with NUL bytes to
-// whole blocks: body text, headings, raw areas, indexes, and per compound search its items'
-// indexes and its table. An empty body or heading area takes no block and has no entry.
+// whole blocks: body text, headings, raw areas, the full-width and the half-width font, indexes,
+// and per compound search its items' indexes and its table. An empty body or heading area takes
+// no block and has no entry.
 //
 // A compound search table is one stream from the first byte of its block on: the header (the
 // item count), then per item its head (entry count, name) and the block entries of its indexes.
@@ -204,6 +205,19 @@ CompoundLayout AppendCompound(BookImage& image, const Book& book, const Compound
     return layout;
 }
 
+// Appends a font area and lists it, when the book has the font.
+std::optional<AreaLayout> AppendFont(BookImage& image, std::vector<BlockEntry>& table,
+                                     const std::optional<GaijiFont>& font, uint8_t type) {
+    if (!font) {
+        return std::nullopt;
+    }
+    std::string bytes = FontBytes(*font);
+    AreaLayout area{type, NextBlock(image), BlocksFor(bytes.size()), true};
+    table.push_back({type, area.startBlock, area.blockCount, 0});
+    AppendArea(image, bytes);
+    return area;
+}
+
 }  // namespace
 
 std::vector<std::string>& EntryKeys::OfClass(int keyClass) {
@@ -273,7 +287,8 @@ BookImage BuildBook(const Book& book) {
     BookImage image;
     size_t areaCount = 2 + book.areas.size();
     size_t listed = book.indexes.size() + book.compounds.size() + book.extraEntries.size() + book.areas.size() +
-                    (book.body.Empty() ? 0 : 1) + (book.headings.Empty() ? 0 : 1);
+                    (book.body.Empty() ? 0 : 1) + (book.headings.Empty() ? 0 : 1) +
+                    (book.fonts.fullWidth ? 1 : 0) + (book.fonts.halfWidth ? 1 : 0);
     image.tableBlocks = std::max<uint32_t>(1, BlocksFor(kBookHeaderSize + kBlockEntrySize * listed));
     image.bytes.assign(static_cast<size_t>(image.tableBlocks) * kBlockSize, '\0');
 
@@ -292,6 +307,8 @@ BookImage BuildBook(const Book& book) {
         AppendArea(image, bytes);
         image.areas.push_back(area);
     }
+    image.fullWidthFont = AppendFont(image, table, book.fonts.fullWidth, kFullWidthFontType);
+    image.halfWidthFont = AppendFont(image, table, book.fonts.halfWidth, kHalfWidthFontType);
     for (const EntryRecord& entry : book.entries) {
         image.entries.push_back({image.Resolve(entry.text), image.Resolve(entry.heading)});
     }

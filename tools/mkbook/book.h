@@ -2,9 +2,10 @@
 //
 // The writer lays the file out as: the header and the table (as many blocks as they need), then
 // each area block-aligned in this order: body text (type 0x00), headings, the areas a caller
-// added, the indexes, and for each compound search the indexes of its items followed by its
-// table (type 0xFF). The book's table lists them in the same order, except the items' indexes,
-// which only their compound search table lists; then any entries that a caller added as they are.
+// added, the gaiji fonts (full-width 0xF1, half-width 0xF2), the indexes, and for each compound
+// search the indexes of its items followed by its table (type 0xFF). The book's table lists them
+// in the same order, except the items' indexes, which only their compound search table lists;
+// then any entries that a caller added as they are.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "font.h"
 #include "index.h"
 #include "keys.h"
 #include "text.h"
@@ -138,6 +140,7 @@ struct Book {
     TextStream headings{};  // heading area; listed when it holds bytes
     uint8_t headingType = kDefaultHeadingType;
     std::vector<RawArea> areas{};            // AreaId 2 on
+    BookFonts fonts{};                       // font areas, types 0xF2 (half-width) and 0xF1
     std::vector<EntryRecord> entries{};
     std::vector<BookIndex> indexes{};
     std::vector<CompoundSearch> compounds{};  // compound search 1 first
@@ -187,6 +190,8 @@ struct EntryPlaces {
 struct BookImage {
     std::string bytes{};
     std::vector<AreaLayout> areas{};     // by AreaId
+    std::optional<AreaLayout> halfWidthFont{};  // the font areas, when the book has them
+    std::optional<AreaLayout> fullWidthFont{};
     std::vector<IndexLayout> indexes{};  // in the order of Book::indexes
     std::vector<CompoundLayout> compounds{};  // in the order of Book::compounds
     std::vector<EntryPlaces> entries{};  // by entry number
@@ -204,9 +209,10 @@ struct BookImage {
 
 // Lays out and writes the book file. Throws EncodingError or std::invalid_argument for keys
 // that an index cannot hold, for a place in an area the book does not have, for a compound key
-// of an entry the book does not have, for a compound item name that is too long, and for an
-// index built from keys whose type code IsKeyIndex does not take. Places are not checked against
-// the size of their area, so that an index may point anywhere.
+// of an entry the book does not have, for a compound item name that is too long, for an index
+// built from keys whose type code IsKeyIndex does not take, and for a glyph that is not drawn at
+// its font's size. Places are not checked against the size of their area, so that an index may
+// point anywhere.
 BookImage BuildBook(const Book& book);
 
 // The name field's JIS codes of a compound item named `utf8` (ASCII widened). Throws

@@ -1,5 +1,5 @@
-// disc: catalog files (layout in bookformat.h) and the directory layout of a disc. Texts
-// shorter than their field end with NUL bytes.
+// disc: catalog files (layout in bookformat.h) and the directory layout of a disc: per book its
+// book file and the gaiji files it has. Texts shorter than their field end with NUL bytes.
 #include "disc.h"
 
 #include <algorithm>
@@ -45,6 +45,13 @@ std::string DirectoryOnDisc(const DiscBook& book) {
     return name;
 }
 
+// A file of a book, when the book has it.
+void WriteGiven(const std::filesystem::path& path, const std::optional<std::string>& bytes) {
+    if (bytes) {
+        WriteFile(path, *bytes);
+    }
+}
+
 }  // namespace
 
 std::string CatalogBytes(const Disc& disc) {
@@ -82,10 +89,10 @@ void WriteDisc(const Disc& disc, const std::filesystem::path& root) {
     bool layout1 = disc.layout == Layout::kCatalog;
     WriteFile(root / FixedPath(names, layout1 ? kCatalogName : kCatalogsName), CatalogBytes(disc));
     for (const DiscBook& book : disc.books) {
-        if (!book.bookFile) {
-            continue;
-        }
-        WriteFile(root / DirectoryOnDisc(book) / FixedPath(names, layout1 ? kStartName : kHonmonName), *book.bookFile);
+        std::filesystem::path directory = root / DirectoryOnDisc(book);
+        WriteGiven(directory / FixedPath(names, layout1 ? kStartName : kHonmonName), book.bookFile);
+        WriteGiven(directory / FixedPath(names, kHalfWidthGaijiName), book.halfWidthGaiji);
+        WriteGiven(directory / FixedPath(names, kFullWidthGaijiName), book.fullWidthGaiji);
     }
 }
 

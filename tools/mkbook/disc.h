@@ -1,5 +1,6 @@
 // disc: writes a disc directory: the catalog of either layout and a directory per book holding
-// its book file, with the spellings of names that real discs and their copies show.
+// its book file and its gaiji files, with the spellings of names that real discs and their
+// copies show.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,12 @@ namespace mkbook {
 
 enum class Layout {
     kCatalog = 1,   // "catalog", 40-byte entries, book file "start"
-    kCatalogs = 2,  // "catalogs", 164-byte entries, book file "data/honmon"
+    kCatalogs = 2,  // "catalogs", 164-byte entries, book file "data/honmon", fonts in
+                    // "gaiji/ga16half" and "gaiji/ga16full"
 };
 
-// How the disc's fixed names (catalog, start, data, honmon) are spelled in the file system.
+// How the disc's fixed names (catalog, start, data, honmon, gaiji, ga16half, ga16full) are
+// spelled in the file system.
 struct NameStyle {
     bool lowerCase = false;      // "catalog" rather than "CATALOG"
     bool versionSuffix = false;  // ISO 9660 version suffix ";1" after file names
@@ -27,7 +30,11 @@ struct DiscBook {
     std::string directory{};    // the directory name as the catalog entry holds it (8 bytes at most)
     // The directory's name in the file system; empty: `directory` without trailing blanks.
     std::string directoryOnDisc{};
-    std::optional<std::string> bookFile{};  // the book file's bytes; none: no directory is made
+    std::optional<std::string> bookFile{};  // the book file's bytes; none: no book file is made
+    // The bytes of the gaiji files (FontBytes), the fonts of the catalogs layout; written in
+    // either layout when given.
+    std::optional<std::string> halfWidthGaiji{};
+    std::optional<std::string> fullWidthGaiji{};
 };
 
 struct Disc {
@@ -41,7 +48,8 @@ struct Disc {
 // The bytes of the disc's catalog file.
 std::string CatalogBytes(const Disc& disc);
 
-// Writes the catalog and the book directories below `root`, which is created when missing.
+// Writes the catalog and the book directories below `root`, which is created when missing. A
+// book's directory is made when it has a file to hold.
 void WriteDisc(const Disc& disc, const std::filesystem::path& root);
 
 // Writes `bytes` to `path`, creating its directories.

@@ -52,17 +52,6 @@ std::string SjisFromUtf8(std::string_view utf8) { return Convert(utf8, "CP932", 
 
 std::string Utf8FromSjis(std::string_view sjis) { return Convert(sjis, "UTF-8", "CP932"); }
 
-void SjisToJis(unsigned char& first, unsigned char& second) {
-    int row = (first >= 0xE0 ? first - 0xC1 : first - 0x81) * 2 + 0x21;
-    if (second >= 0x9F) {
-        ++row;
-        second = static_cast<unsigned char>(second - 0x7E);
-    } else {
-        second = static_cast<unsigned char>(second - (second > 0x7F ? 0x20 : 0x1F));
-    }
-    first = static_cast<unsigned char>(row);
-}
-
 std::string JisFromSjis(std::string_view sjis) {
     std::string jis(sjis);
     for (size_t i = 0; i < jis.size(); i += 2) {
@@ -72,7 +61,7 @@ std::string JisFromSjis(std::string_view sjis) {
                                 "0123456789ABCDEF"[first >> 4] + "0123456789ABCDEF"[first & 15]);
         }
         auto second = static_cast<unsigned char>(jis[i + 1]);
-        SjisToJis(first, second);
+        SjisToJisPair(first, second);
         if (!IsJisCodeByte(first) || !IsJisCodeByte(second)) {
             throw EncodingError("a character has no JIS X 0208 code: " + Utf8FromSjis(sjis.substr(i, 2)));
         }

@@ -27,7 +27,4 @@ std::string JisFromSjis(std::string_view sjis);
 // their full-width forms).
 std::string JisFromUtf8(std::string_view utf8);
 
-// One Shift-JIS double-byte character to its JIS code.
-void SjisToJis(unsigned char& first, unsigned char& second);
-
 }  // namespace mkbook

@@ -1,5 +1,6 @@
 // mkbook: compiles a book source file (UTF-8) into a disc directory: the catalog at its root and
-// one directory per book with its book file ("start", or "data/honmon" in the catalogs layout).
+// one directory per book with its book file ("start", or "data/honmon" and the gaiji files
+// "gaiji/ga16half" and "gaiji/ga16full" in the catalogs layout).
 //
 //   mkbook [-v] SOURCE DISC-DIRECTORY
 //
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -20,7 +22,8 @@ const char* gProgram = "mkbook";  // name in messages
 
 void Usage() {
     std::fprintf(stderr, "usage: %s [-v] SOURCE DISC-DIRECTORY\n", gProgram);
-    std::fprintf(stderr, "  -v  list the books, their areas, the levels of each index and the compound searches\n");
+    std::fprintf(stderr, "  -v  list the books, their areas and gaiji fonts, the levels of each index and the\n"
+                         "      compound searches\n");
 }
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -47,6 +50,21 @@ void ListIndex(const char* indent, const mkbook::IndexLayout& index) {
     std::printf(" pages\n");
 }
 
+// A font's codes, and its area in the book file or else its gaiji file.
+void ListFont(const char* width, const std::optional<mkbook::GaijiFont>& font,
+              const std::optional<mkbook::AreaLayout>& area) {
+    if (!font) {
+        return;
+    }
+    std::printf("  %s gaiji %04X-%04X: ", width, font->firstCode,
+                mkbook::NthGaijiCode(font->firstCode, font->glyphs.size() - 1));
+    if (area) {
+        std::printf("area %02X, block %u, %u blocks\n", area->type, area->startBlock, area->blockCount);
+    } else {
+        std::printf("gaiji file\n");
+    }
+}
+
 void ListBook(const mkbook::DiscBook& disc, const mkbook::CompiledBook& book) {
     std::printf("book %d %s: %zu entries, %zu bytes\n", disc.number, disc.directory.c_str(), book.book.entries.size(),
                 book.image.bytes.size());
@@ -55,6 +73,8 @@ void ListBook(const mkbook::DiscBook& disc, const mkbook::CompiledBook& book) {
             std::printf("  area %02X: block %u, %u blocks\n", area.type, area.startBlock, area.blockCount);
         }
     }
+    ListFont("full-width", book.fonts.fullWidth, book.image.fullWidthFont);
+    ListFont("half-width", book.fonts.halfWidth, book.image.halfWidthFont);
     for (const mkbook::IndexLayout& index : book.image.indexes) {
         ListIndex("  ", index);
     }

@@ -1,23 +1,29 @@
 // source: the book source format, line by line.
 //
 //   # comment                  a line whose first non-blank character is "#"
-//   [disc] [book] [entry]      a section; [entry] belongs to the last [book]
+//   [disc] [book]              a section
+//   [entry] [gaiji]            a section of the last [book]
 //   name = value               an attribute of the current section
-//   > text                     a body line of the current entry (">" alone: an empty line)
+//   > text                     a body line of the current entry (">" alone: an empty line), or a
+//                              row of the current gaiji
 //
 // Each entry becomes a conventional entry of the book's body text and a heading; its keys go to
-// the indexes of their class, and its compound keys to the indexes of their compound item. The
-// catalog, the book files and their places on the disc come from the disc and book attributes
-// (see docs/mkbook.md for every attribute).
+// the indexes of their class, and its compound keys to the indexes of their compound item. Each
+// gaiji becomes a glyph of the book's font of its width, whose codes follow each other in the
+// order of the source; the fonts are areas of the book file in the catalog layout and gaiji files
+// in the catalogs layout. The catalog, the book files and their places on the disc come from the
+// disc and book attributes (see docs/mkbook.md for every attribute).
 #include "source.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdint>
 #include <optional>
 #include <sstream>
 #include <vector>
 
+#include "font.h"
 #include "jis.h"
 #include "markup.h"
 #include "xlatstr.h"
@@ -81,6 +87,19 @@ struct EntryDraft {
     uint16_t keyParameter = 0;
 };
 
+struct RowDraft {
+    int line = 0;
+    std::string dots;
+};
+
+struct GaijiDraft {
+    int line = 0;
+    std::optional<uint8_t> width;  // kHalfWidthDots or kFullWidthDots
+    std::optional<uint16_t> code;
+    int codeLine = 0;
+    std::vector<RowDraft> rows;
+};
+
 struct IndexDraft {
     int line = 0;
     BookIndex index;
@@ -103,6 +122,7 @@ struct BookDraft {
     std::vector<std::vector<ItemDraft>> compounds;  // the items of each compound search
     std::vector<EntryDraft> entries;
     TextStream copyright;  // lines of the copyright area, type 0x02
+    BookFonts fonts;
 };
 
 std::string Trim(std::string_view text) {
@@ -191,7 +211,7 @@ public:
     // After the last line, `lines` of them.
     CompiledSource Finish(int lines) {
         line_ = lines;
-        CloseEntry();
+        CloseSection();
         if (books_.empty()) {
             Fail("the source has no [book]");
         }
@@ -207,7 +227,7 @@ public:
     }
 
 private:
-    enum class Part { kNone, kDisc, kBook, kEntry };
+    enum class Part { kNone, kDisc, kBook, kEntry, kGaiji };
 
     [[noreturn]] void Fail(const std::string& message) const { throw SourceError(line_, message); }
 
@@ -218,7 +238,7 @@ private:
             }
             part_ = Part::kDisc;
         } else if (text == "[book]") {
-            CloseEntry();
+            CloseSection();
             part_ = Part::kBook;
             BookDraft book;
             book.line = line_;
@@ -228,13 +248,21 @@ private:
             if (books_.empty()) {
                 Fail("[entry] before any [book]");
             }
-            CloseEntry();
+            CloseSection();
             part_ = Part::kEntry;
             EntryDraft entry;
             entry.line = line_;
             books_.back().entries.push_back(std::move(entry));
+        } else if (text == "[gaiji]") {
+            if (books_.empty()) {
+                Fail("[gaiji] before any [book]");
+            }
+            CloseSection();
+            part_ = Part::kGaiji;
+            gaiji_ = GaijiDraft();
+            gaiji_.line = line_;
         } else {
-            Fail("unknown section " + text + " (sections are [disc], [book] and [entry])");
+            Fail("unknown section " + text + " (sections are [disc], [book], [entry] and [gaiji])");
         }
     }
 
@@ -253,6 +281,7 @@ private:
         case Part::kDisc: DiscAttribute(name, value); break;
         case Part::kBook: BookAttribute(name, value); break;
         case Part::kEntry: EntryAttribute(name, value); break;
+        case Part::kGaiji: GaijiAttribute(name, value); break;
         }
     }
 
@@ -517,9 +546,35 @@ private:
         }
     }
 
+    void GaijiAttribute(const std::string& name, const std::string& value) {
+        if (name == "width") {
+            if (value != "half" && value != "full") {
+                Fail("width is half (8 dots) or full (16 dots), not '" + value + "'");
+            }
+            gaiji_.width = value == "half" ? kHalfWidthDots : kFullWidthDots;
+        } else if (name == "code") {
+            std::optional<unsigned long> code = Hex(value, 4);
+            if (!code || !IsProperGaijiCode(static_cast<uint16_t>(*code))) {
+                Fail("code is a book code of four hexadecimal digits, A021 to AF7E with a second byte from 21 to "
+                     "7E, not '" + value + "'");
+            }
+            gaiji_.code = static_cast<uint16_t>(*code);
+            gaiji_.codeLine = line_;
+        } else {
+            Fail("unknown gaiji attribute '" + name + "'");
+        }
+    }
+
+    // "> ..##..": a row of the current gaiji, blanks around it dropped.
+    void GaijiRow(std::string_view raw) { gaiji_.rows.push_back({line_, Trim(raw.substr(raw.find('>') + 1))}); }
+
     void BodyLine(std::string_view raw) {
+        if (part_ == Part::kGaiji) {
+            GaijiRow(raw);
+            return;
+        }
         if (part_ != Part::kEntry) {
-            Fail("a body line ('>') outside an [entry]");
+            Fail("a line beginning with '>' outside an [entry] (a body line) or a [gaiji] (a row of its glyph)");
         }
         std::string_view text = raw.substr(raw.find('>') + 1);
         if (!text.empty() && text[0] == ' ') {
@@ -552,11 +607,66 @@ private:
         }
     }
 
-    void CloseEntry() {
+    void CloseSection() {
         if (part_ == Part::kEntry && !books_.back().entries.back().head) {
             line_ = books_.back().entries.back().line;
             Fail("an [entry] without a head ('head = ...')");
         }
+        if (part_ == Part::kGaiji) {
+            CloseGaiji();
+        }
+    }
+
+    // Adds the current gaiji to the book's font of its width, after the glyph before it.
+    void CloseGaiji() {
+        line_ = gaiji_.line;
+        if (!gaiji_.width) {
+            Fail("a [gaiji] without a width ('width = half' or 'width = full')");
+        }
+        if (!gaiji_.code) {
+            Fail("a [gaiji] without a code ('code = A121')");
+        }
+        std::string width = *gaiji_.width == kFullWidthDots ? "full-width" : "half-width";
+        std::string name = width + " gaiji " + CodeText(*gaiji_.code);
+        Glyph glyph = GlyphOf(gaiji_, name);
+        BookFonts& fonts = books_.back().fonts;
+        std::optional<GaijiFont>& font = *gaiji_.width == kFullWidthDots ? fonts.fullWidth : fonts.halfWidth;
+        if (!font) {
+            font = GaijiFont{.width = *gaiji_.width, .firstCode = *gaiji_.code};
+        }
+        uint16_t next = NthGaijiCode(font->firstCode, font->glyphs.size());
+        if (*gaiji_.code != next) {
+            line_ = gaiji_.codeLine;
+            uint16_t previous = NthGaijiCode(font->firstCode, font->glyphs.size() - 1);
+            Fail("the " + name + " does not follow " + CodeText(previous) + ", the " + width +
+                 " gaiji before it: the codes of one width follow each other in the order of the source, in rows "
+                 "of 94 (A17E, A221), so this one is " + CodeText(next));
+        }
+        font->glyphs.push_back(std::move(glyph));
+    }
+
+    // The rows of a gaiji, each of its width's dots; the fault names the row's line.
+    Glyph GlyphOf(const GaijiDraft& gaiji, const std::string& name) {
+        Glyph glyph;
+        for (const RowDraft& row : gaiji.rows) {
+            if (!IsGlyphRow(row.dots, *gaiji.width)) {
+                line_ = row.line;
+                Fail("a row of the " + name + " is " + std::to_string(*gaiji.width) + " dots, '#' inked and '.' "
+                     "blank, not '" + row.dots + "'");
+            }
+            glyph.push_back(row.dots);
+        }
+        if (glyph.size() != kGlyphHeight) {
+            Fail("the " + name + " has " + std::to_string(glyph.size()) + " rows instead of " +
+                 std::to_string(kGlyphHeight));
+        }
+        return glyph;
+    }
+
+    static std::string CodeText(uint16_t code) {
+        char text[5];
+        std::snprintf(text, sizeof text, "%04X", code);
+        return text;
     }
 
     CompiledBook BuildDraft(BookDraft& draft) {
@@ -581,6 +691,8 @@ private:
         if (!draft.copyright.Empty()) {
             AddArea(book, kCopyrightType, draft.copyright.Bytes());
         }
+        PlaceFonts(draft, book);
+        built.fonts = draft.fonts;
         if (draft.indexes.empty()) {
             DefaultIndexes(draft, classUsed);
         }
@@ -595,6 +707,20 @@ private:
             Fail(std::string("the book cannot be written: ") + error.what());
         }
         return built;
+    }
+
+    // The fonts as the disc's layout keeps them: areas of the book file, or gaiji files.
+    void PlaceFonts(BookDraft& draft, Book& book) const {
+        if (disc_.layout == Layout::kCatalog) {
+            book.fonts = draft.fonts;
+            return;
+        }
+        if (draft.fonts.halfWidth) {
+            draft.disc.halfWidthGaiji = FontBytes(*draft.fonts.halfWidth);
+        }
+        if (draft.fonts.fullWidth) {
+            draft.disc.fullWidthGaiji = FontBytes(*draft.fonts.fullWidth);
+        }
     }
 
     // An index with the book's page fill unless it has its own.
@@ -650,6 +776,7 @@ private:
     Part part_ = Part::kNone;
     Disc disc_;
     std::vector<BookDraft> books_;
+    GaijiDraft gaiji_;  // the current [gaiji]
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 //              copyright lines
 //   [entry]    head, heading, keys of each class and of compound items, body lines ("> ...")
 //              with {tag} markup
+//   [gaiji]    a glyph of the book's fonts: its width, its book code and its rows ("> ..##..")
 #pragma once
 
 #include <stdexcept>
@@ -28,6 +29,7 @@ struct SourceError : std::runtime_error {
 struct CompiledBook {
     Book book;
     BookImage image;
+    BookFonts fonts;  // the book's gaiji: areas of its book file, or its gaiji files (catalogs layout)
 };
 
 struct CompiledSource {

@@ -1,0 +1,456 @@
+// Gaiji end to end, in both builds: the display codes given to the book's fonts and their width,
+// the bracket form, the user's table files (their names, their lines, the Unicode map form), the
+// template of -mg, the registration of -lg in the store of user-defined characters, books that
+// use the same codes, and damaged fonts.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string_view>
+
+#include "book.h"
+#include "fixtures.h"
+
+namespace qztest {
+namespace {
+
+using mkbook::GaijiFont;
+using mkbook::Layout;
+using mkbook::NthGaijiCode;
+using mkbook::TextStream;
+
+constexpr uint16_t kFirst = 0xA121;
+
+// The JIS form of the first display code of a build.
+uint16_t FirstDisplayCode(const Build& build) { return std::string_view(build.program) == "qz" ? 0x7F21 : 0x7621; }
+
+// The Shift-JIS bytes of a display code given in JIS form.
+std::string DisplayCode(uint16_t jis) {
+    unsigned j1 = jis >> 8, j2 = jis & 0xFF;
+    unsigned low = j2 + ((j1 & 1) ? 0x1F : 0x7D);
+    low += low >= 0x7F ? 1 : 0;
+    unsigned high = ((j1 - 0x21) >> 1) + 0x81;
+    high += high > 0x9F ? 0x40 : 0;
+    return {static_cast<char>(high), static_cast<char>(low)};
+}
+
+// A book of one entry, read がいじ, whose body line is `line`, with the given fonts, on a disc of
+// `layout` (fonts as font blocks of the book file, or gaiji files).
+mkbook::Disc GaijiDisc(const TextStream& line, const mkbook::BookFonts& fonts, Layout layout = Layout::kCatalog) {
+    mkbook::Book book;
+    mkbook::AddEntry(book, TextStream(U8(u8"がいじ")), {line}, {.kana = {U8(u8"がいじ")}});
+    book.indexes = {{.type = 0x90}};
+    if (layout == Layout::kCatalog) {
+        book.fonts = fonts;
+    }
+    mkbook::Disc disc = OneBookDisc(mkbook::BuildBook(book).bytes, layout);
+    if (layout == Layout::kCatalogs) {
+        if (fonts.halfWidth) {
+            disc.books[0].halfWidthGaiji = mkbook::FontBytes(*fonts.halfWidth);
+        }
+        if (fonts.fullWidth) {
+            disc.books[0].fullWidthGaiji = mkbook::FontBytes(*fonts.fullWidth);
+        }
+    }
+    return disc;
+}
+
+GaijiFont Font(uint8_t width, size_t count, uint16_t first = kFirst) {
+    return {.width = width, .firstCode = first, .glyphs = mkbook::DistinctGlyphs(count, width)};
+}
+
+// The entry's body line as the viewer writes it, without the head and the final line end.
+std::string BodyLine(const RunResult& result) {
+    std::string head = kSource + "がいじ\n";
+    if (result.out.compare(0, head.size(), head) != 0 || result.out.size() < head.size() + 2) {
+        return "<" + result.out + ">";
+    }
+    return result.out.substr(head.size(), result.out.size() - head.size() - 2);
+}
+
+struct BuildCase {
+    Build build;
+    Layout layout;
+};
+
+std::string CaseName(const BuildCase& c) {
+    return std::string(c.build.program) + (c.layout == Layout::kCatalog ? "Catalog" : "Catalogs");
+}
+
+void PrintTo(const BuildCase& c, std::ostream* os) { *os << CaseName(c); }
+
+class DisplayCodeTest : public testing::TestWithParam<BuildCase> {};
+
+// 100 half-width and 200 full-width gaiji: the half-width ones get the first display codes, the
+// full-width ones those after them, until the build's codes run out (815 DOS/V, 188 PC-9801).
+TEST_P(DisplayCodeTest, FontsGetTheBuildsDisplayCodesHalfWidthFirst) {
+    const Build& build = GetParam().build;
+    TextStream line;
+    line.Escape(kHalfWidthStart).Gaiji(kFirst).Gaiji(NthGaijiCode(kFirst, 99)).Escape(kHalfWidthEnd);
+    line.Gaiji(kFirst).Gaiji(NthGaijiCode(kFirst, 87)).Gaiji(NthGaijiCode(kFirst, 88)).Gaiji(NthGaijiCode(kFirst, 199));
+    DiscDir disc(GaijiDisc(line, {Font(8, 100), Font(16, 200)}, GetParam().layout));
+    // display codes step in rows of 94 as book codes do
+    uint16_t first = FirstDisplayCode(build);
+    auto display = [&](size_t n) { return DisplayCode(NthGaijiCode(first, n)); };
+    std::string expected = display(0) + display(99) + display(100) + display(187);
+    std::string err;
+    if (first == FirstDisplayCode(kDosV)) {
+        expected += display(188) + display(299);
+    } else {
+        // 188 codes: the 89th full-width gaiji and those after it get none
+        expected += Format("[z%04lX]", NthGaijiCode(kFirst, 88)) + Format("[z%04lX]", NthGaijiCode(kFirst, 199));
+        err = Format("qz98: (文献=小辞典) %04lXから112個の外字がロードできませんでした．\n", NthGaijiCode(kFirst, 88));
+    }
+    TempDir store;
+    std::vector<std::string> environment = {"LC_ALL=C", "XDG_DATA_HOME=" + store.path().string()};
+    RunResult plain = RunQz(build, {"-d", disc.path(), "がいじ"}, environment);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(BodyLine(plain), expected);
+    RunResult registered = RunQz(build, {"-d", disc.path(), "-lg", "がいじ"}, environment);
+    EXPECT_EQ(registered.status, 0);
+    EXPECT_EQ(registered.err, err);
+    EXPECT_EQ(BodyLine(registered), expected);
+}
+
+TEST_P(DisplayCodeTest, WithoutTheMapGaijiAreBracketed) {
+    TextStream line;
+    line.Gaiji(kFirst).Escape(kHalfWidthStart).Gaiji(kFirst).Escape(kHalfWidthEnd).Gaiji(0x0F21).Gaiji(0xA17E);
+    DiscDir disc(GaijiDisc(line, {Font(8, 1), Font(16, 1)}, GetParam().layout));
+    RunResult quiet = RunQz(GetParam().build, {"-d", disc.path(), "-ug", "がいじ"});
+    EXPECT_EQ(BodyLine(quiet), "[zA121][hA121][zA17E]");
+    // a code below 0x10 is written to the trace only; no font is read
+    RunResult traced = RunQz(GetParam().build, {"-d", disc.path(), "-v", "-ug", "がいじ"});
+    EXPECT_NE(traced.out.find("[z0F21][zA17E]"), std::string::npos) << traced.out;
+    EXPECT_EQ(traced.out.find("■外字のロード"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, DisplayCodeTest,
+                         testing::Values(BuildCase{kDosV, Layout::kCatalog}, BuildCase{kDosV, Layout::kCatalogs},
+                                         BuildCase{kPc98, Layout::kCatalog}, BuildCase{kPc98, Layout::kCatalogs}),
+                         [](const auto& info) { return CaseName(info.param); });
+
+TEST(GaijiTraceTest, AssignmentsStandSevenToALine) {
+    DiscDir disc(GaijiDisc(TextStream(), {std::nullopt, Font(16, 9, 0xA17D)}));
+    RunResult result = RunQz(kDosV, {"-d", disc.path(), "-v", "がいじ"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("\n■外字のロード\n外字種類:16(W)x16(H)  先頭コード:A17D  外字数:9\n"
+                              "A17D->7F21 A17E->7F22 A221->7F23 A222->7F24 A223->7F25 A224->7F26 A225->7F27\n"
+                              "A226->7F28 A227->7F29\n"),
+              std::string::npos)
+        << result.out;
+}
+
+// What -mg writes for one glyph: a line per row ("●" an inked dot, two blanks a blank one), then
+// the line of its table entry.
+std::string Template(const mkbook::Glyph& glyph, uint16_t code) {
+    std::string text;
+    for (const std::string& row : glyph) {
+        text += "#\t";
+        for (char dot : row.substr(0, row.size() / 8 * 8)) {
+            text += dot == mkbook::kInkedDot ? "●" : "  ";
+        }
+        text += "\n";
+    }
+    return text + Format("%04lX=\n\n", code);
+}
+
+TEST(GaijiTemplateTest, EveryGlyphIsDrawnAsATableTemplate) {
+    GaijiFont half = Font(8, 2);
+    GaijiFont full = Font(16, 1, 0xB021);
+    DiscDir disc(GaijiDisc(TextStream(), {half, full}));
+    RunResult result = RunQz(kDosV, {"-d", disc.path(), "-mg"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "# 「小辞典」用外字テーブル for QZ.EXE\n\n" + Template(half.glyphs[0], 0xA121) +
+                              Template(half.glyphs[1], 0xA122) + Template(full.glyphs[0], 0xB021));
+}
+
+// The table files of a book whose line holds the gaiji A121 (full width, then half width), A122
+// and A123, run in a working directory of the test's own.
+class TableFileTest : public testing::Test {
+protected:
+    TableFileTest() : disc_(GaijiDisc(Line(), {std::nullopt, Font(16, 2)})) {}
+    static TextStream Line() {
+        TextStream line;
+        line.Gaiji(kFirst).Escape(kHalfWidthStart).Gaiji(kFirst).Escape(kHalfWidthEnd).Gaiji(0xA122).Gaiji(0xA123);
+        return line;
+    }
+    static void Write(const TempDir& work, const std::string& name, const std::string& text) {
+        std::filesystem::path path = work.path() / name;
+        std::filesystem::create_directories(path.parent_path());
+        WriteFileBytes(path, text);
+    }
+    RunResult Run(const TempDir& work, std::vector<std::string> options, std::vector<std::string> environment = {}) {
+        RunOptions run;
+        run.directory = work.path();
+        run.environment.insert(run.environment.end(), environment.begin(), environment.end());
+        std::vector<std::string> arguments = {"-d", disc_.path()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("がいじ");
+        return RunProgram(kDosV.path, arguments, run);
+    }
+    DiscDir disc_;
+};
+
+TEST_F(TableFileTest, LinesGiveTheirTexts) {
+    TempDir work;
+    Write(work, "JITEN.EGn",
+          "# the table of 小辞典\n"
+          "A121=甲\n"
+          "a121=乙 \r\n"            // lower case, the same code; a blank stays part of the text
+          "A122=丙#a comment\n"
+          "A123=\n"                 // nothing after "=": passed over
+          "A123 no equals sign\n"
+          " A123=丁\n"              // a blank before the code: code 0
+          "x=戊\n");
+    RunResult result = Run(work, {"-tg", "-"});
+    EXPECT_EQ(result.status, 0);
+    // the later line for A121 wins, in either width; A123 has no text
+    EXPECT_EQ(BodyLine(result), "乙 乙 丙[zA123]");
+    // the table is traced; with -tg no font is read
+    RunResult traced = Run(work, {"-v", "-tg", "-"});
+    EXPECT_NE(traced.out.find("\n■外字テーブルのロード\n外字テーブルファイル名:JITEN.EGn\nCODE  対応文字列\n"
+                              "A121  '甲'\nA121  '乙 '\nA122  '丙'\n0000  '丁'\n0000  '戊'\n"),
+              std::string::npos)
+        << traced.out;
+    EXPECT_EQ(traced.out.find("■外字のロード"), std::string::npos);
+}
+
+TEST_F(TableFileTest, LongLinesAreReadInPieces) {
+    TempDir work;
+    Write(work, "JITEN.EGn", "A121=" + std::string(1019, 'x') + "A122=" + "y\n");
+    // the first piece ends after 1024 bytes; the rest is a line of its own
+    EXPECT_EQ(BodyLine(Run(work, {"-tg", "-"})), std::string(1019, 'x') + std::string(1019, 'x') + "y[zA123]");
+}
+
+TEST_F(TableFileTest, NamesAreFoundAsTheRulesSay) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string file;  // below the working directory, written with the line "A121=" and `found`
+        std::vector<std::string> environment;
+        std::string found;  // the text found, or (longer than one byte) the file name of the error
+    };
+    const Case cases[] = {
+        {"the book's directory name in the working directory", {"-tg", "-"}, "JITEN.EGn", {}, "1"},
+        {"LaTeX output takes .EGt", {"-to", "-tg", "-"}, "JITEN.EGt", {}, "2"},
+        {"a bare name along VAROVU", {"-tg", "BOOK"}, "two/BOOK.EGn", {"VAROVU=one;two"}, "3"},
+        {"a name with an extension along VAROVU", {"-tg", "BOOK.TBL"}, "one/BOOK.TBL", {"VAROVU=one;two"}, "4"},
+        {"a directory given with a backslash", {"-tg", "SUB\\BOOK"}, "SUB/BOOK.EGn", {}, "5"},
+        {"a dot in the directory is no extension", {"-tg", "SUB.X/BOOK"}, "SUB.X/BOOK.EGn", {}, "6"},
+        {"a drive", {"-tg", "A:BOOK"}, "A:BOOK.EGn", {}, "7"},
+        {"a name with a directory is not looked for", {"-tg", "SUB\\BOOK"}, "two/SUB/BOOK.EGn", {"VAROVU=two"},
+         "SUB\\BOOK.EGn"},
+        {"nowhere", {"-tg", "BOOK"}, "three/BOOK.EGn", {"VAROVU=one;two"}, "BOOK.EGn"},
+    };
+    for (const Case& c : cases) {
+        TempDir work;
+        Write(work, c.file, "A121=" + c.found + "\n");
+        RunResult result = Run(work, c.options, c.environment);
+        if (c.found.size() == 1) {
+            EXPECT_EQ(result.status, 0) << c.name;
+            EXPECT_NE(result.out.find(c.found + c.found + "[zA122]"), std::string::npos) << c.name << "\n" << result.out;
+        } else {
+            EXPECT_EQ(result.status, 2) << c.name;
+            EXPECT_EQ(result.err, UsageText(kDosV, c.found + "という外字テーブルファイルは見つかりません．\n")) << c.name;
+        }
+    }
+}
+
+// The map form: "h" or "z", the code, a tab, the Unicode characters, and a text for consoles that
+// cannot show them. CODE=text lines keep their meaning in the same file.
+TEST_F(TableFileTest, UnicodeMapsGiveRealCharacters) {
+    TempDir work;
+    Write(work, "MAP.TXT",
+          "# a map of the book\n"
+          "zA121\tu6F22\n"             // 漢, which Shift-JIS has
+          "hA121\tu00E9\te\n"         // é, which it lacks: the text on a Shift-JIS console
+          "zA122\tu0061,u0301\ta'\n"  // two characters, the second without a Shift-JIS code
+          "zA123\t-\tnone\n"          // no characters: the text
+          "A124=code line\n");
+    struct Case {
+        const char* environment;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"LC_ALL=C", "漢ea'none"},
+        {"LC_ALL=C.UTF-8", U8(u8"漢é\u0061\u0301none")},
+    };
+    for (const Case& c : cases) {
+        RunOptions run;
+        run.directory = work.path();
+        run.environment = {c.environment};
+        RunResult result = RunProgram(kDosV.path, {"-d", disc_.path(), "-tg", "MAP.TXT", "がいじ"}, run);
+        EXPECT_EQ(result.status, 0) << c.environment;
+        std::string head = std::string(c.environment) == "LC_ALL=C" ? kSource + "がいじ\n" : U8(u8"『出典：小辞典』\n\nがいじ\n");
+        EXPECT_EQ(result.out, head + c.line + "\n\n") << c.environment;
+    }
+}
+
+// On a UTF-8 console a display code is its Private Use Area character.
+TEST(GaijiConsoleTest, DisplayCodesArePrivateUseCharactersOnAUtf8Console) {
+    TextStream line;
+    line.Gaiji(kFirst).Gaiji(0xA122);
+    DiscDir disc(GaijiDisc(line, {std::nullopt, Font(16, 2)}));
+    EXPECT_EQ(RunQz(kDosV, {"-d", disc.path(), "がいじ"}, {"LC_ALL=C.UTF-8"}).out,
+              U8(u8"『出典：小辞典』\n\nがいじ\n\uE000\uE001\n\n"));
+    EXPECT_EQ(RunQz(kPc98, {"-d", disc.path(), "がいじ"}, {"LC_ALL=C.UTF-8"}).out,
+              U8(u8"『出典：小辞典』\n\nがいじ\n\uE800\uE801\n\n"));
+}
+
+// A run over several books: each book's gaiji print its own display codes and its own table
+// texts, though both books use the same codes; the display codes go on counting.
+TEST(GaijiBooksTest, EachBookPrintsItsOwnGaiji) {
+    TextStream line;
+    line.Gaiji(kFirst);
+    mkbook::Disc disc = GaijiDisc(line, {std::nullopt, Font(16, 1)});
+    mkbook::DiscBook second = disc.books[0];
+    second.number = 2;
+    second.directory = "JITEN2";
+    disc.books.push_back(second);
+    DiscDir dir(disc);
+    TempDir work;
+    WriteFileBytes(work.path() / "JITEN.EGn", "A121=one\n");
+    WriteFileBytes(work.path() / "JITEN2.EGn", "A121=two\n");
+    RunResult codes = RunQz(kDosV, {"-d", dir.path(), "-b", "a", "がいじ"});
+    EXPECT_EQ(codes.out, kSource + "がいじ\n" + DisplayCode(0x7F21) + "\n\n" + kSource + "がいじ\n" + DisplayCode(0x7F22) +
+                             "\n\n");
+    RunOptions run;
+    run.directory = work.path();
+    RunResult texts = RunProgram(kDosV.path, {"-d", dir.path(), "-b", "a", "-tg", "-", "がいじ"}, run);
+    EXPECT_EQ(texts.out, kSource + "がいじ\none\n\n" + kSource + "がいじ\ntwo\n\n");
+}
+
+// The glyphs of a BDF font as it lies in the store: the rows of each code point.
+std::map<unsigned long, std::vector<unsigned>> StoredGlyphs(const std::filesystem::path& font) {
+    std::map<unsigned long, std::vector<unsigned>> glyphs;
+    std::ifstream in(font);
+    std::string line;
+    unsigned long encoding = 0;
+    bool bitmap = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("ENCODING ", 0) == 0) {
+            encoding = std::stoul(line.substr(9));
+        } else if (line == "BITMAP") {
+            bitmap = true;
+        } else if (line == "ENDCHAR") {
+            bitmap = false;
+        } else if (bitmap) {
+            glyphs[encoding].push_back(std::stoul(line, nullptr, 16));
+        }
+    }
+    return glyphs;
+}
+
+// The rows of a drawn glyph as the store keeps them: 16 dots, the left byte first.
+std::vector<unsigned> Rows(const mkbook::Glyph& glyph) {
+    std::vector<unsigned> rows;
+    for (const std::string& row : glyph) {
+        unsigned bits = 0;
+        for (size_t dot = 0; dot < 16; ++dot) {
+            bits = bits << 1 | (dot < row.size() && row[dot] == mkbook::kInkedDot ? 1 : 0);
+        }
+        rows.push_back(bits);
+    }
+    return rows;
+}
+
+TEST(GaijiStoreTest, RegisteredGlyphsLieInABdfFontAtTheirCodePoints) {
+    GaijiFont half = Font(8, 2);
+    GaijiFont full = Font(16, 3);
+    DiscDir disc(GaijiDisc(TextStream(), {half, full}));
+    TempDir store;
+    std::vector<std::string> environment = {"LC_ALL=C", "XDG_DATA_HOME=" + store.path().string()};
+    for (const Build& build : kBuilds) {
+        RunResult result = RunQz(build, {"-d", disc.path(), "-lg"}, environment);
+        EXPECT_EQ(result.status, 0) << build.program;
+        EXPECT_EQ(result.out + result.err, "") << build.program;
+    }
+    // a second registration of the same codes replaces their glyphs
+    GaijiFont other = Font(16, 4);
+    other.glyphs.erase(other.glyphs.begin());
+    DiscDir again(GaijiDisc(TextStream(), {half, other}));
+    RunResult second = RunQz(kDosV, {"-d", again.path(), "-lg"}, environment);
+    EXPECT_EQ(second.status, 0);
+
+    std::filesystem::path dosv = store.path() / "qz" / "gaiji-dosv.bdf";
+    std::filesystem::path pc98 = store.path() / "qz" / "gaiji-pc98.bdf";
+    auto dosvGlyphs = StoredGlyphs(dosv);
+    auto pc98Glyphs = StoredGlyphs(pc98);
+    ASSERT_EQ(dosvGlyphs.size(), 5u);
+    EXPECT_EQ(dosvGlyphs[0xE000], Rows(half.glyphs[0]));
+    EXPECT_EQ(dosvGlyphs[0xE001], Rows(half.glyphs[1]));
+    EXPECT_EQ(dosvGlyphs[0xE002], Rows(other.glyphs[0]));
+    EXPECT_EQ(dosvGlyphs[0xE004], Rows(other.glyphs[2]));
+    ASSERT_EQ(pc98Glyphs.size(), 5u);
+    EXPECT_EQ(pc98Glyphs[0xE800], Rows(half.glyphs[0]));
+    EXPECT_EQ(pc98Glyphs[0xE804], Rows(full.glyphs[2]));
+
+    if (std::system("command -v bdftopcf > /dev/null") != 0) {
+        GTEST_SKIP() << "bdftopcf is not installed (.ci/run installs it)";
+    }
+    for (const std::filesystem::path& font : {dosv, pc98}) {
+        std::string command = "bdftopcf -o /dev/null '" + font.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << font;
+    }
+}
+
+TEST(GaijiStoreTest, AStoreThatCannotBeWrittenLeavesTheRunAsItWas) {
+    TextStream line;
+    line.Gaiji(kFirst);
+    DiscDir disc(GaijiDisc(line, {std::nullopt, Font(16, 1)}));
+    TempDir store;
+    WriteFileBytes(store.path() / "qz", "a file where the store's directory would be");
+    RunResult result = RunQz(kDosV, {"-d", disc.path(), "-lg", "がいじ"}, {"LC_ALL=C", "XDG_DATA_HOME=" + store.path().string()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(BodyLine(result), DisplayCode(0x7F21));
+}
+
+// Fonts whose headers claim more than the file holds, or glyphs of no size or of any size, are
+// read as far as they go: codes are still given by the count, missing bytes are blank dots.
+TEST(GaijiDamageTest, DamagedFontsEndCleanly) {
+    struct Case {
+        const char* name;
+        GaijiFont font;
+    };
+    GaijiFont countPastTheFile = Font(16, 2);
+    countPastTheFile.count = 900;
+    GaijiFont width0 = Font(16, 2);
+    width0.headerWidth = 0;
+    GaijiFont width255 = Font(16, 2);
+    width255.headerWidth = 255;
+    GaijiFont height0 = Font(16, 2);
+    height0.headerHeight = 0;
+    GaijiFont height200 = Font(16, 2);
+    height200.headerHeight = 200;
+    const Case cases[] = {{"a count past the file", countPastTheFile},
+                          {"width 0", width0},
+                          {"width 255", width255},
+                          {"height 0", height0},
+                          {"height 200", height200}};
+    TextStream line;
+    line.Gaiji(kFirst).Gaiji(0xA122);
+    for (const Case& c : cases) {
+        DiscDir disc(GaijiDisc(line, {std::nullopt, c.font}));
+        TempDir store;
+        for (const Build& build : kBuilds) {
+            RunResult result = RunQz(build, {"-d", disc.path(), "-lg", "-mg", "がいじ"},
+                                     {"LC_ALL=C", "XDG_DATA_HOME=" + store.path().string()});
+            EXPECT_EQ(result.status, 0) << c.name << " " << build.program;
+            // a font of 8 dots or fewer is a half-width one: a full-width gaiji finds no code in it
+            std::string shown = c.font.headerWidth.value_or(16) > 8
+                                    ? DisplayCode(FirstDisplayCode(build))
+                                    : std::string("[zA121]");
+            EXPECT_NE(result.out.find("がいじ\n" + shown), std::string::npos) << c.name << " " << build.program;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qztest
