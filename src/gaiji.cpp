@@ -10,11 +10,11 @@
 // of each row.
 //
 // A gaiji is written as the first of: with -tg, its table text (exactly as stored) or the Unicode
-// characters of a map line (UTF-8 on a UTF-8 console; Shift-JIS when all have a code, else the
-// line's text); without -ug, its display code in Shift-JIS; else its bracket form, "[", "z" in
-// full-width context or "h" in half-width context, the two bytes in hexadecimal, "]". A code
-// whose first byte is below 0x10 is no character of the book: its bracket form goes to the trace
-// only.
+// characters of a map line, else that line's text (both UTF-8, written in Shift-JIS on a
+// Shift-JIS console when every character has a code); without -ug, its display code in
+// Shift-JIS; else its bracket form, "[", "z" in full-width context or "h" in half-width
+// context, the two bytes in hexadecimal, "]". A code whose first byte is below 0x10 is no
+// character of the book: its bracket form goes to the trace only.
 #include "gaiji.h"
 
 #include <algorithm>
@@ -113,29 +113,30 @@ bool WriteDisplayCode(uint16_t code, bool fullWidth) {
     return true;
 }
 
+// Writes a map line's UTF-8 text: as it is on a UTF-8 console, else in Shift-JIS; false when a
+// character has no Shift-JIS code. A text that is not UTF-8 is taken to be the console's own.
+bool WriteMapText(const std::string& utf8) {
+    if (ConsoleIsUtf8()) {
+        ConsoleWriteAsStored(kStdout, utf8);
+        return true;
+    }
+    std::string sjis = utf8;
+    char32_t unmappable;
+    if (!ConsoleUtf8ToSjis(sjis, unmappable)) {
+        return false;
+    }
+    ConsoleWrite(kStdout, sjis);
+    return true;
+}
+
 // Writes what a line of the table gives; false when it gives nothing this console can show.
 bool WriteSubstitute(const GaijiSubstitute& substitute) {
     if (!substitute.fromMap) {
         ConsoleWriteAsStored(kStdout, substitute.text);
         return true;
     }
-    if (!substitute.characters.empty()) {
-        if (ConsoleIsUtf8()) {
-            ConsoleWriteAsStored(kStdout, substitute.characters);
-            return true;
-        }
-        std::string sjis = substitute.characters;
-        char32_t unmappable;
-        if (ConsoleUtf8ToSjis(sjis, unmappable)) {
-            ConsoleWrite(kStdout, sjis);
-            return true;
-        }
-    }
-    if (!substitute.text.empty()) {
-        ConsoleWriteAsStored(kStdout, substitute.text);
-        return true;
-    }
-    return false;
+    return (!substitute.characters.empty() && WriteMapText(substitute.characters)) ||
+           (!substitute.text.empty() && WriteMapText(substitute.text));
 }
 
 void LoadGaijiFile(const char* name) {

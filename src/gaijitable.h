@@ -7,8 +7,8 @@
 
 // What a line of the table gives a gaiji.
 struct GaijiSubstitute {
-    std::string text;  // written exactly as stored: a CODE=text line's text, or a map line's
-                       // substitute text (possibly empty)
+    std::string text;  // a CODE=text line's text, written exactly as stored, or a map line's
+                       // substitute text in UTF-8 (possibly empty)
     std::string characters;  // a map line's characters in UTF-8; empty for CODE=text lines and for
                              // map lines without any
     bool fromMap = false;    // the line is of the tab-separated map form

@@ -263,23 +263,23 @@ TEST_F(TableFileTest, NamesAreFoundAsTheRulesSay) {
 }
 
 // The map form: "h" or "z", the code, a tab, the Unicode characters, and a text for consoles that
-// cannot show them. CODE=text lines keep their meaning in the same file.
+// cannot show them, both in UTF-8. CODE=text lines keep their meaning in the same file.
 TEST_F(TableFileTest, UnicodeMapsGiveRealCharacters) {
     TempDir work;
     Write(work, "MAP.TXT",
           "# a map of the book\n"
-          "zA121\tu6F22\n"             // 漢, which Shift-JIS has
-          "hA121\tu00E9\te\n"         // é, which it lacks: the text on a Shift-JIS console
-          "zA122\tu0061,u0301\ta'\n"  // two characters, the second without a Shift-JIS code
-          "zA123\t-\tnone\n"          // no characters: the text
+          "zA121\tu6F22\n"      // 漢, which Shift-JIS has
+          "hA121\tu00E9\te\n"  // é, which it lacks: the text on a Shift-JIS console
+          "zA122\tu0061,u0301\t" + U8(u8"〓") + "\n"  // the second character lacks it: the text, in Shift-JIS
+          "zA123\t-\t" + U8(u8"é") + "\n"  // no characters, and a text that Shift-JIS lacks: bracketed
           "A124=code line\n");
     struct Case {
         const char* environment;
         std::string line;
     };
     const Case cases[] = {
-        {"LC_ALL=C", "漢ea'none"},
-        {"LC_ALL=C.UTF-8", U8(u8"漢é\u0061\u0301none")},
+        {"LC_ALL=C", "漢e〓[zA123]"},
+        {"LC_ALL=C.UTF-8", U8(u8"漢é\u0061\u0301é")},
     };
     for (const Case& c : cases) {
         RunOptions run;
