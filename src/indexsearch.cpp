@@ -6,6 +6,7 @@
 #include "indexsearch.h"
 
 #include "bookformat.h"
+#include "dump.h"
 #include "indexagr.h"
 #include "indexcon.h"
 #include "indexcpd.h"
@@ -91,6 +92,8 @@ int IndexSearch(KeyEntry& entry) {
     case kAgreementSearch: return AgreementSearch(entry);
     case kConditionSearch: return ConditionSearch(entry);
     case kCompoundSearch: return CompoundItemSearch(entry);
+    case kHexDump: HexDump(HexToLong(entry.key.c_str()), HexToLong(entry.arg.c_str())); return 0;
+    case kStringDump: StrDump(HexToLong(entry.key.c_str()), HexToLong(entry.arg.c_str())); return 0;
     default: return 1;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "catalog.h"
 #include "cmdline.h"
+#include "dump.h"
 #include "extern.h"
 #include "gaiji.h"
 #include "getdrv.h"
@@ -33,6 +34,9 @@ int RunBook(const std::string& drivePath, std::string request, KeyList& keyList)
     LoadBlockEntries();
     LoadCompound();
     GaijiSetup();
+    if (gSettings.copyrightSwitch) {
+        ShowCopyright();
+    }
     if (keyList.empty()) {
         ExitProgram(kExitNormal);
     }
@@ -96,8 +100,7 @@ ExitStatus Run(int argc, char** argv) {
 
 // A run whose output could not be written out is no normal run.
 ExitStatus CheckOutput(ExitStatus status) {
-    ConsoleFlushAll();
-    if (int error = ConsoleWriteError(kStdout)) {
+    if (int error = ConsoleFinish()) {
         ErrPrintf("標準出力に書き込めません(%d)．\n", error);
         return kExitFailure;
     }

@@ -1,20 +1,17 @@
 // usage: banner, usage line, error line and option list on standard error.
 #include "usage.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
+#include "banner.h"
 #include "extern.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "print.h"
 
 namespace {
-
-constexpr size_t kBannerWidth = 32;
-constexpr char kNotice[] = "Copyright (C) the qz developers; free to use and share";
 
 constexpr const char* kOptionList[] = {
     "      -d <PathName>  | CD-ROMのドライブ名(環境変数QZDRIVEでも可)",
@@ -37,9 +34,7 @@ constexpr const char* kOptionList[] = {
 }  // namespace
 
 void Usage(const char* message) {
-    std::string banner = std::string("QZ.EXE Ver.3.11 (for ") + kBuildName + ")";
-    banner.resize(std::max(banner.size(), kBannerWidth), ' ');
-    ConsolePrintf(kStderr, "%s%s\n", banner.c_str(), kNotice);
+    ConsoleWrite(kStderr, BannerLine(std::string("QZ.EXE Ver.3.11 (for ") + kBuildName + ")"));
     ConsolePrintf(kStderr, "使い方: %s [-オプション] <キーワード> [-オプション] [<キーワード> ...]\n",
                   gSettings.programName.c_str());
     if (*message != '\0') {

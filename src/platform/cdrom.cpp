@@ -1,9 +1,11 @@
-// cdrom: the first mounted CD-ROM file system, read from the mount table.
+// cdrom: the first mounted CD-ROM file system, read from the mount table; the CD-ROM devices,
+// read from the kernel's CD-ROM information.
 //
-// Each line of the table is "device mount-point type options dump pass"; blanks, tabs, newlines
-// and backslashes inside a field are written as three-digit octal escapes (\040 for a blank).
-// The table is read with plain system calls: a stream library would take a failed allocation
-// for the end of the table.
+// Each line of the mount table is "device mount-point type options dump pass"; blanks, tabs,
+// newlines and backslashes inside a field are written as three-digit octal escapes (\040 for a
+// blank). The CD-ROM information is a table with a row per property and a column per drive; the
+// row "drive name:" holds the device names, separated by tabs. Both are read with plain system
+// calls: a stream library would take a failed allocation for the end of the file.
 #include "platform/cdrom.h"
 
 #include <fcntl.h>
@@ -53,6 +55,17 @@ std::string ReadTable(const char* path) {
     return text;
 }
 
+// The lines of a text, without their line ends.
+std::vector<std::string_view> Lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return lines;
+}
+
 // The blank-separated fields of one line.
 std::vector<std::string_view> Fields(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -69,14 +82,26 @@ std::vector<std::string_view> Fields(std::string_view line) {
 
 std::string FirstCdromMountPoint(const char* mountTable) {
     std::string table = ReadTable(mountTable);
-    std::string_view rest = table;
-    while (!rest.empty()) {
-        size_t end = rest.find('\n');
-        std::vector<std::string_view> fields = Fields(rest.substr(0, end));
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    for (std::string_view line : Lines(table)) {
+        std::vector<std::string_view> fields = Fields(line);
         if (fields.size() >= 3 && (fields[2] == "iso9660" || fields[2] == "udf")) {
             return Unescape(fields[1]);
         }
     }
     return {};
+}
+
+std::vector<std::string> CdromDeviceNames(const char* cdromInfo) {
+    constexpr std::string_view kNameRow = "drive name:";
+    std::string info = ReadTable(cdromInfo);
+    std::vector<std::string> names;
+    for (std::string_view line : Lines(info)) {
+        if (line.substr(0, kNameRow.size()) == kNameRow) {
+            for (std::string_view name : Fields(line.substr(kNameRow.size()))) {
+                names.emplace_back(name);
+            }
+            break;
+        }
+    }
+    return names;
 }

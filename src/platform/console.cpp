@@ -199,6 +199,11 @@ void ConsoleFlushAll() {
     ConsoleFlush(kStderr);
 }
 
+int ConsoleFinish() {
+    ConsoleFlushAll();
+    return ConsoleWriteError(kStdout);
+}
+
 bool ConsoleUtf8ToSjis(std::string& word, char32_t& unmappable) {
     const auto* begin = reinterpret_cast<const unsigned char*>(word.data());
     const auto* end = begin + word.size();

@@ -67,6 +67,10 @@ void ConsoleFlushAll();
 // stream takes no more.
 int ConsoleWriteError(ConsoleStream stream);
 
+// Writes out both streams at the end of a program and returns ConsoleWriteError(kStdout), so that
+// the program can still say on standard error that its output was lost.
+int ConsoleFinish();
+
 // Turns a UTF-8 text (a keyword as typed on a UTF-8 console, the characters of a gaiji map) into
 // Shift-JIS. A text that is not valid UTF-8 is left as it is. Returns false when a character has
 // no Shift-JIS code: `text` then holds the text with 〓 for each such character, and

@@ -90,6 +90,13 @@ std::unique_ptr<DiscFile> DiscFile::Open(const std::string& path) {
     if (fd < 0) {
         return nullptr;
     }
+    // A directory opens for reading but holds no bytes; DOS did not open it at all.
+    struct stat status;
+    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        close(fd);
+        errno = EISDIR;
+        return nullptr;
+    }
     return std::unique_ptr<DiscFile>(new DiscFile(fd));
 }
 

@@ -19,7 +19,7 @@
 
 class DiscFile {
 public:
-    // Opens `path` read-only; null, with errno set, when it cannot be opened.
+    // Opens `path` read-only; null, with errno set, when it cannot be opened or is a directory.
     static std::unique_ptr<DiscFile> Open(const std::string& path);
     ~DiscFile();
     DiscFile(const DiscFile&) = delete;

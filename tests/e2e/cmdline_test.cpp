@@ -83,8 +83,11 @@ TEST_F(CommandLineTest, ListingAndGaijiOptionsRunWithoutKeywords) {
         {"-lg"},  {"-loadgaiji"},        {"-ug", "-lg"}, {"-mg"},      {"-makegaiji"}, {"-hd", "1A"}, {"-sd", "1", "2"},
         {"-strdump", "3"}, {"-dump", "1", "-v"},
     };
+    mkbook::Book book;  // with a copyright text for -cr
+    mkbook::AddArea(book, kCopyrightType, "\x24\x22");
+    DiscDir disc(qztest::OneBookDisc(mkbook::BuildBook(book).bytes));
     for (const auto& options : cases) {
-        std::vector<std::string> arguments = {"-d", disc_.path()};
+        std::vector<std::string> arguments = {"-d", disc.path()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         RunResult result = RunQz(kDosV, arguments);
         EXPECT_EQ(result.status, 0) << options[0];

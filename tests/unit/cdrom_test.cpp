@@ -1,9 +1,11 @@
-// The first CD-ROM drive, as the mount table shows it.
+// The first CD-ROM drive, as the mount table shows it; the CD-ROM devices, as the kernel's
+// CD-ROM information names them.
 #include "platform/cdrom.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tempdir.h"
 
@@ -31,6 +33,28 @@ TEST(CdromTest, FirstIso9660OrUdfMountInTableOrder) {
         EXPECT_EQ(FirstCdrom(c.table), c.mountPoint) << c.table;
     }
     EXPECT_EQ(FirstCdromMountPoint("/nonexistent/mounts"), "");
+}
+
+TEST(CdromTest, DeviceNamesComeFromTheDriveNameRowInItsOrder) {
+    struct Case {
+        std::string info;
+        std::vector<std::string> names;
+    };
+    const std::string head = "CD-ROM information, Id: cdrom.c 3.20 2003/12/17\n\n";
+    const Case cases[] = {
+        {head + "drive name:\t\tsr1\tsr0\ndrive speed:\t\t24\t48\n", {"sr1", "sr0"}},
+        {head + "drive name:\t\tsr0\n", {"sr0"}},
+        {head + "drive name:\t\t\ndrive speed:\t\t\n", {}},
+        {head + "drive speed:\t\t24\n", {}},
+        {"drive name:\tsr0", {"sr0"}},  // no line end after the row
+        {"", {}},
+    };
+    qztest::TempDir dir;
+    for (const Case& c : cases) {
+        qztest::WriteFileBytes(dir.path() / "info", c.info);
+        EXPECT_EQ(CdromDeviceNames((dir.path() / "info").c_str()), c.names) << c.info;
+    }
+    EXPECT_TRUE(CdromDeviceNames("/nonexistent/info").empty());
 }
 
 }  // namespace

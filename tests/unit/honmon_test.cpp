@@ -263,8 +263,10 @@ TEST_F(RenderBodyTest, PositionsWithoutTextGiveOnlyTheLineEnd) {
 }
 
 TEST_F(RenderBodyTest, UnreadableFileGivesOnlyTheLineEnd) {
-    gBook.file = DiscFile::Open(dir_.path());  // a directory opens, but cannot be read
-    ASSERT_NE(gBook.file, nullptr);
+    gBook.file = DiscFile::Open("/proc/self/mem");  // opens, but its first page is not mapped
+    if (gBook.file == nullptr) {
+        GTEST_SKIP() << "this system does not let a process open its own memory";
+    }
     EXPECT_EQ(CaptureStdout([] { RenderBody(1, 0); }), "\n");
 }
 

@@ -16,18 +16,20 @@ namespace {
 const std::filesystem::path kSourceDir = QZ_SOURCE_DIR;
 
 const std::map<std::string, int> kLayers = {
-    // definitions of the disc format, of Shift-JIS and of UTF-8
-    {"bookformat", 0}, {"sjis", 0}, {"utf8", 0},
+    // definitions of the disc format, of Shift-JIS and of UTF-8; the banner of the usage texts
+    {"bookformat", 0}, {"sjis", 0}, {"utf8", 0}, {"banner", 0},
     // the platform layer
-    {"platform/glyphstore", 1}, {"platform/cdrom", 1}, {"platform/discfile", 1}, {"platform/display", 2},
-    {"platform/console", 3},
+    {"platform/glyphstore", 1}, {"platform/cdrom", 1}, {"platform/discfile", 1}, {"platform/eject", 1},
+    {"platform/display", 2}, {"platform/console", 3},
+    // the page layout of the page dumps, which pglook shares
+    {"pagedump", 4},
     // settings, printers, conversions
     {"extern", 4}, {"print", 5}, {"usage", 6}, {"readnum", 6}, {"chkkey", 6}, {"xlatstr", 6},
     // book access
     {"catalog", 7}, {"getdrv", 7}, {"pageent", 8}, {"indexio", 8}, {"gaijitable", 8}, {"indexcpd", 9},
     // gaiji, searches and rendering
     {"gaiji", 9}, {"indexpre", 9}, {"hitlist", 9}, {"honmon", 10}, {"indexagr", 10}, {"indexcon", 10},
-    {"title", 11}, {"indexsearch", 11}, {"cmdline", 11}, {"results", 12},
+    {"title", 11}, {"dump", 11}, {"cmdline", 11}, {"indexsearch", 12}, {"results", 12},
     // the program entry
     {"main", 13},
 };

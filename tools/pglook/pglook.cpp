@@ -1,0 +1,152 @@
+// pglook: shows any file page by page, in hexadecimal beside a text column, so that a block
+// number seen in the viewer's trace can be looked at directly in a disc's files. A page is 2048
+// bytes, the block size of the books, and pages are numbered from 1, as blocks are.
+//
+//   pglook [-options] file-name [start-page] [page-count]
+//
+// Only the second character of an option counts, and the last mode given wins: -j reads the
+// text column as JIS double-byte text (the books' own code, the default), -s as Shift-JIS; -d
+// (EUC) and -e (EBCDIC) read it as single bytes, as the DOS program did. Other options are
+// passed over. The numbers are decimal, read as 16-bit signed numbers; both default to 1.
+//
+// Exit status: 0 pages dumped; 1 no file name (the usage is shown); 2 the file cannot be opened
+// (or standard output cannot be written); 3 a start page or page count below 1.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "banner.h"
+#include "pagedump.h"
+#include "platform/console.h"
+#include "platform/discfile.h"
+#include "readnum.h"
+
+namespace {
+
+enum PglookStatus { kDumped = 0, kNoFileName = 1, kCannotOpen = 2, kBadNumber = 3 };
+
+// How the text column reads the bytes.
+enum class Mode { kJis, kShiftJis, kEuc, kEbcdic };
+
+constexpr const char* kUsageLines[] = {
+    "使い方: PGLOOK [-オプション] <ファイル名> [開始ページ] [ダンプページ数]",
+    "        -d | DEC漢字(EUC)としてコードを解釈する．",
+    "        -e | EBCDICとしてコードを解釈する．",
+    "        -j | JIS漢字としてコードを解釈する．",
+    "        -s | シフトJIS漢字としてコードを解釈する．",
+};
+
+struct Request {
+    Mode mode = Mode::kJis;
+    const char* fileName = nullptr;
+    int32_t startPage = 1;
+    int32_t pageCount = 1;
+};
+
+PageText TextRule(Mode mode) {
+    switch (mode) {
+    case Mode::kJis: return PageText::kJisPairs;
+    case Mode::kShiftJis: return PageText::kShiftJisPairs;
+    case Mode::kEuc:
+    case Mode::kEbcdic: return PageText::kSingleBytes;
+    }
+    return PageText::kSingleBytes;
+}
+
+void SetMode(char letter, Mode& mode) {
+    switch (letter) {
+    case 'd': mode = Mode::kEuc; break;
+    case 'e': mode = Mode::kEbcdic; break;
+    case 'j': mode = Mode::kJis; break;
+    case 's': mode = Mode::kShiftJis; break;
+    default: break;
+    }
+}
+
+int WriteUsage() {
+    ConsoleWrite(kStderr, BannerLine("PGLOOK.EXE Ver.1.01"));
+    for (const char* line : kUsageLines) {
+        ConsolePrintf(kStderr, "%s\n", line);
+    }
+    return kNoFileName;
+}
+
+// A text of the command line as the console shows it.
+std::string Shown(const char* argument) {
+    std::string text = argument;
+    char32_t unmappable;
+    if (ConsoleIsUtf8()) {
+        ConsoleUtf8ToSjis(text, unmappable);
+    }
+    return text;
+}
+
+// Reads a page number or count into `number`; false, after `complaint`, when it is below 1.
+bool ReadAtLeastOne(const char* argument, const char* complaint, int32_t& number) {
+    number = DecimalToShort(argument);
+    if (number < 1) {
+        ConsoleWrite(kStderr, complaint);
+        return false;
+    }
+    return true;
+}
+
+// Reads the command line into `request`; the exit status when it ends the program, else -1.
+int ReadCommandLine(int argc, char** argv, Request& request) {
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (argument[0] == '-') {
+            SetMode(argument[1], request.mode);
+            continue;
+        }
+        switch (positional++) {
+        case 0: request.fileName = argument; break;
+        case 1:
+            if (!ReadAtLeastOne(argument, "開始ページは１以上の値を入力してください．\n", request.startPage)) {
+                return kBadNumber;
+            }
+            break;
+        case 2:
+            if (!ReadAtLeastOne(argument, "ダンプページ数は１以上の値を入力してください．\n", request.pageCount)) {
+                return kBadNumber;
+            }
+            break;
+        default: break;
+        }
+    }
+    return request.fileName == nullptr ? WriteUsage() : -1;
+}
+
+int Run(int argc, char** argv) {
+    Request request;
+    if (int status = ReadCommandLine(argc, argv, request); status >= 0) {
+        return status;
+    }
+    std::unique_ptr<DiscFile> file = DiscFile::Open(request.fileName);
+    if (file == nullptr) {
+        const char* program = argc > 0 ? argv[0] : "pglook";
+        ConsolePrintf(kStdout, "%s: Can not open %s file.\n", Shown(program).c_str(), Shown(request.fileName).c_str());
+        return kCannotOpen;
+    }
+    int32_t end = request.startPage + request.pageCount;
+    for (int32_t page = request.startPage; page < end; ++page) {
+        if (!DumpPage(*file, static_cast<uint32_t>(page), TextRule(request.mode))) {
+            break;
+        }
+    }
+    return kDumped;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ConsoleOpen();
+    int status = Run(argc, argv);
+    if (int error = ConsoleFinish()) {
+        ConsolePrintf(kStderr, "pglook: 標準出力に書き込めません(%d)．\n", error);
+        ConsoleFlush(kStderr);
+        return kCannotOpen;
+    }
+    return status;
+}

@@ -1,0 +1,7 @@
+// trayout: ejects the discs of CD-ROM drives: of every CD-ROM device the system lists (the
+// default, -a) or of the devices named on the command line; -v says what it does.
+#pragma once
+
+// Runs the command line `argv` and returns the exit status: 0 after any run, also when nothing
+// could be ejected; 1 after -?.
+int RunTrayout(int argc, char** argv);
