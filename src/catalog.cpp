@@ -149,7 +149,8 @@ int SelectBook(const std::string& drivePath, std::string& request) {
     const char* bookFile = gBook.layout == 2 ? kHonmonName : kStartName;
     gBook.file = anyEntry ? OpenDiscFile(drivePath, gBook.directory + "\\" + bookFile) : nullptr;
     if (gBook.file == nullptr) {
-        ErrPrintf("%sというディレクトリ名も文献No.も見つからないので，STARTファイルがオープンできません．\n", request.c_str());
+        ErrPrintf("%sというディレクトリ名も文献No.も見つからないので，STARTファイルがオープンできません．\n",
+                  ConsoleEcho(request).c_str());
         ExitProgram(kExitFailure);
     }
     return gBook.layout;

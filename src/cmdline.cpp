@@ -15,6 +15,7 @@
 
 #include "platform/console.h"
 #include "print.h"
+#include "programinfo.h"
 #include "readnum.h"
 #include "usage.h"
 #include "xlatstr.h"
@@ -44,6 +45,8 @@ enum class Option {
     kStringDump,
     kVerbose,
     kHelp,
+    kLongHelp,
+    kVersion,
     kUnknown,
     kKeyword,
 };
@@ -78,6 +81,7 @@ constexpr OptionRow kOptionTable[] = {
     {"-strdump", false, Option::kStringDump},    {"-sd", false, Option::kStringDump},
     {"-verbose", false, Option::kVerbose},       {"-v", false, Option::kVerbose},
     {"-help", false, Option::kHelp},             {"-?", false, Option::kHelp},
+    {"--help", false, Option::kLongHelp},        {"--version", false, Option::kVersion},
 };
 
 // The first row of the table that `word` matches; `glued` is what follows a prefix form.
@@ -257,7 +261,9 @@ void ActOnWord(const char* word, Words& words, KeyList& keyList, Current& curren
     case Option::kStringDump: AddDump(keyList, kStringDump, words); break;
     case Option::kVerbose: s.verboseSwitch = true; break;
     case Option::kHelp: Usage("");
-    case Option::kUnknown: UsageFormatted(msg::kNoSuchOption, word);
+    case Option::kLongHelp: UsageHelp();
+    case Option::kVersion: ShowVersion();
+    case Option::kUnknown: UsageFormatted(msg::kNoSuchOption, ConsoleEcho(word).c_str());
     case Option::kKeyword: AddKeyword(keyList, KeywordFromConsole(word), words, current); break;
     }
 }
@@ -274,6 +280,9 @@ int ParseCmdLine(int argc, char** argv, KeyList& keyList) {
     gSettings.programName = ProgramName(argc > 0 ? argv[0] : "");
     if (gSettings.programName == "QZG") {
         gSettings.qzgMode = true;
+    }
+    if (const char* choice = ConsoleUnknownChoice()) {
+        UsageFormatted(kUnknownConsoleChoice, ConsoleEcho(choice).c_str());
     }
     ReadEnvironment();
 

@@ -30,6 +30,7 @@
 
 #include "catalog.h"
 #include "extern.h"
+#include "platform/console.h"
 #include "print.h"
 #include "usage.h"
 #include "utf8.h"
@@ -62,7 +63,7 @@ std::string SystemPath(std::string name) {
 }
 
 [[noreturn]] void NotFound(const std::string& fileName) {
-    UsageFormatted("%sという外字テーブルファイルは見つかりません．\n", fileName.c_str());
+    UsageFormatted("%sという外字テーブルファイルは見つかりません．\n", ConsoleEcho(fileName).c_str());
 }
 
 // The file to open for the table name, found as the rules say; empty when it is found nowhere.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "banner.h"
+#include "programinfo.h"
 #include "extern.h"
 #include "platform/console.h"
 #include "platform/display.h"
@@ -31,19 +31,33 @@ constexpr const char* kOptionList[] = {
     "                 -v  | バーボーズモード",
 };
 
+void WriteUsage(ConsoleStream stream, const char* message) {
+    ConsoleWrite(stream, BannerLine(std::string("QZ.EXE Ver.3.11 (for ") + kBuildName + ")"));
+    ConsolePrintf(stream, "使い方: %s [-オプション] <キーワード> [-オプション] [<キーワード> ...]\n",
+                  gSettings.programName.c_str());
+    if (*message != '\0') {
+        ConsolePrintf(stream, "エラー: %s", message);
+    }
+    for (const char* line : kOptionList) {
+        ConsolePrintf(stream, "%s\n", line);
+    }
+}
+
 }  // namespace
 
 void Usage(const char* message) {
-    ConsoleWrite(kStderr, BannerLine(std::string("QZ.EXE Ver.3.11 (for ") + kBuildName + ")"));
-    ConsolePrintf(kStderr, "使い方: %s [-オプション] <キーワード> [-オプション] [<キーワード> ...]\n",
-                  gSettings.programName.c_str());
-    if (*message != '\0') {
-        ConsolePrintf(kStderr, "エラー: %s", message);
-    }
-    for (const char* line : kOptionList) {
-        ConsolePrintf(kStderr, "%s\n", line);
-    }
+    WriteUsage(kStderr, message);
     ExitProgram(kExitFailure);
+}
+
+void UsageHelp() {
+    WriteUsage(kStdout, "");
+    ExitProgram(kExitNormal);
+}
+
+void ShowVersion() {
+    ConsoleWrite(kStdout, VersionLine(gSettings.programName, std::string("3.11 (for ") + kBuildName + ")"));
+    ExitProgram(kExitNormal);
 }
 
 void UsageFormatted(const char* format, ...) {

@@ -1,10 +1,15 @@
 // console: stands in for the DOS console, where every program wrote Shift-JIS.
 //
+// The console is UTF-8 or Shift-JIS. QZCONSOLE chooses ("utf-8"; "sjis", "shift_jis" or
+// "cp932"; in any case); without it the locale does: its codeset, or, when the locale that
+// LC_ALL, LC_CTYPE or LANG names is not installed, the codeset that the name gives.
+//
 // Each stream keeps the Shift-JIS bytes written to it until it is flushed (explicitly, at the
 // program's end, or when its buffer is full). A Shift-JIS console gets the bytes unchanged. A
 // UTF-8 console gets them converted by the code page 932 mapping, which turns the user-defined
 // area F040-F9FC into the Private Use Area from U+E000. Codes the mapping lacks:
-//   - the rule character 0x86A2 of the listings becomes U+2500 (box drawings light horizontal);
+//   - the rule character 0x86A2 of the listings becomes two U+2500 (box drawings light
+//     horizontal): it took two columns of the DOS display, U+2500 takes one;
 //   - the display codes of the PC-9801 build become the Private Use Area range of that build
 //     (DisplayCodeToUnicode, in the build's display file);
 //   - any other byte or pair that does not convert becomes U+FFFD.
@@ -24,8 +29,11 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/display.h"
 #include "sjis.h"
@@ -46,7 +54,8 @@ struct Stream {
 };
 
 Stream gStreams[] = {{STDOUT_FILENO, gConsoleBuffers[kStdout]}, {STDERR_FILENO, gConsoleBuffers[kStderr]}};
-bool gUtf8 = false;             // the console's locale is UTF-8
+bool gUtf8 = false;             // the console is UTF-8
+const char* gUnknownChoice = nullptr;  // a value of QZCONSOLE that names no encoding
 iconv_t gToUtf8 = (iconv_t)-1;  // code page 932 to UTF-8, opened with the console
 
 // The character written for a code that code page 932 does not convert; returns the number of
@@ -56,6 +65,7 @@ size_t AppendUnconverted(std::string& out, const unsigned char* p, size_t left) 
         uint16_t code = static_cast<uint16_t>(p[0] << 8 | p[1]);
         char32_t c = kReplacementCharacter;
         if (code == 0x86A2) {
+            AppendUtf8(out, kRuleCharacter);
             c = kRuleCharacter;
         } else if (char32_t display = DisplayCodeToUnicode(code)) {
             c = display;
@@ -130,17 +140,65 @@ void Drain(Stream& s, bool whole) {
     WriteAll(s, utf8.data(), utf8.size());
 }
 
+bool SameLetters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return tolower(static_cast<unsigned char>(x)) == tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool IsUtf8Codeset(std::string_view codeset) { return SameLetters(codeset, "UTF-8") || SameLetters(codeset, "utf8"); }
+
+// The codeset that a locale name such as ja_JP.UTF-8@euro gives: after its ".", before its "@".
+std::string_view CodesetOfName(std::string_view name) {
+    size_t dot = name.find('.');
+    if (dot == std::string_view::npos) {
+        return {};
+    }
+    std::string_view codeset = name.substr(dot + 1);
+    return codeset.substr(0, codeset.find('@'));
+}
+
+// The name of the locale that decides the character type: the first of LC_ALL, LC_CTYPE and
+// LANG that is set.
+std::string_view LocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        if (const char* name = getenv(variable); name != nullptr && *name != '\0') {
+            return name;
+        }
+    }
+    return {};
+}
+
+// Whether the locale asks for UTF-8: by its codeset, or by its name when it is not installed.
+bool LocaleIsUtf8() {
+    if (setlocale(LC_CTYPE, "") == nullptr) {
+        return IsUtf8Codeset(CodesetOfName(LocaleName()));
+    }
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && IsUtf8Codeset(codeset);
+}
+
 }  // namespace
 
 void ConsoleOpen() {
-    setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
-    gUtf8 = codeset != nullptr && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
-    if (gUtf8 && gToUtf8 == (iconv_t)-1) {
+    bool utf8 = LocaleIsUtf8();
+    gUnknownChoice = nullptr;
+    if (const char* choice = getenv("QZCONSOLE"); choice != nullptr && *choice != '\0') {
+        if (IsUtf8Codeset(choice)) {
+            utf8 = true;
+        } else if (SameLetters(choice, "sjis") || SameLetters(choice, "shift_jis") || SameLetters(choice, "cp932")) {
+            utf8 = false;
+        } else {
+            gUnknownChoice = choice;
+        }
+    }
+    if (utf8 && gToUtf8 == (iconv_t)-1) {
         gToUtf8 = iconv_open("UTF-8", "CP932");
     }
-    gUtf8 = gUtf8 && gToUtf8 != (iconv_t)-1;
+    gUtf8 = utf8 && gToUtf8 != (iconv_t)-1;
 }
+
+const char* ConsoleUnknownChoice() { return gUnknownChoice; }
 
 bool ConsoleIsUtf8() { return gUtf8; }
 
@@ -197,6 +255,15 @@ void ConsoleFlush(ConsoleStream stream) { Drain(gStreams[stream], true); }
 void ConsoleFlushAll() {
     ConsoleFlush(kStdout);
     ConsoleFlush(kStderr);
+}
+
+std::string ConsoleEcho(std::string_view typed) {
+    std::string word(typed);
+    char32_t unmappable;
+    if (ConsoleIsUtf8() && !ConsoleUtf8ToSjis(word, unmappable)) {
+        return std::string(typed);
+    }
+    return word;
 }
 
 int ConsoleFinish() {

@@ -15,9 +15,14 @@
 
 enum ConsoleStream { kStdout, kStderr };
 
-// Reads the locale and decides between a Shift-JIS and a UTF-8 console. Called once at start.
+// Decides between a Shift-JIS and a UTF-8 console, by QZCONSOLE or else by the locale. Called
+// once at start.
 void ConsoleOpen();
 bool ConsoleIsUtf8();
+
+// The value of QZCONSOLE when it names no console encoding (the console then follows the
+// locale), for the program to refuse; null otherwise.
+const char* ConsoleUnknownChoice();
 
 // The Shift-JIS bytes a stream holds before they are converted and written. They stand here so
 // that the renderers' many short writes are appended without a call.
@@ -76,3 +81,7 @@ int ConsoleFinish();
 // no Shift-JIS code: `text` then holds the text with 〓 for each such character, and
 // `unmappable` the code point of the first of them.
 bool ConsoleUtf8ToSjis(std::string& text, char32_t& unmappable);
+
+// A word of the command line as a message shows it again: on a UTF-8 console its Shift-JIS form
+// when it is UTF-8 and every character has one, else the word as typed.
+std::string ConsoleEcho(std::string_view typed);

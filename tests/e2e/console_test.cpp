@@ -19,7 +19,7 @@ mkbook::Disc TwoBooks() {
 TEST(ConsoleTest, ListingReadsAsUtf8WithBoxDrawingRules) {
     DiscDir disc(TwoBooks());
     RunResult result = RunQz(kDosV, {"-d", disc.path(), "-bc"}, kUtf8Console);
-    std::string rule = U8(u8"  ── ──── ────────────\n");
+    std::string rule = U8(u8"  ──── ──────── ────────────────────────\n");
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, U8(u8"【本ＱＺに含まれる文献】\n  No.  ファイル 文 献 名\n") + rule +
                               U8(u8"     1 KOKUGO   国語辞典\n     2 HYAKKA   百科事典\n") + rule);

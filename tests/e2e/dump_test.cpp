@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,15 +42,6 @@ RunResult RunOn(const AreaDisc& area, std::vector<std::string> arguments) {
 }
 
 std::string Hex(unsigned long number) { return Format("%lX", number); }
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // The hexadecimal columns of a dump line: the offset and each byte, followed by blanks.
 std::string HexColumns(size_t offset, const std::string& bytes) {

@@ -14,7 +14,7 @@ namespace {
 const std::string kPglook = PGLOOK_PATH;
 
 const std::string kUsage =
-    "PGLOOK.EXE Ver.1.01             Copyright (C) the qz developers; free to use and share\n"
+    "PGLOOK.EXE Ver.1.01             Copyright (C) 2026 the qz developers; MIT License\n"
     "使い方: PGLOOK [-オプション] <ファイル名> [開始ページ] [ダンプページ数]\n"
     "        -d | DEC漢字(EUC)としてコードを解釈する．\n"
     "        -e | EBCDICとしてコードを解釈する．\n"

@@ -36,7 +36,7 @@ TEST(TrayoutRunTest, QuestionMarkWritesTheUsage) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
-              "TRAYOUT.EXE Ver.1.01            Copyright (C) the qz developers; free to use and share\n"
+              "TRAYOUT.EXE Ver.1.01            Copyright (C) 2026 the qz developers; MIT License\n"
               "使い方: TRAYOUT [-オプション] [デバイス名] [デバイス名 ... ] \n"
               "        -a | 全てのCD-ROMを排出する[デフォルト]\n"
               "        -v | バーボーズモード\n"

@@ -2,14 +2,17 @@
 #include "fixtures.h"
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
+
+#include "source.h"
 
 namespace qztest {
 
 std::string UsageText(const Build& build, const std::string& error) {
     std::string banner = std::string("QZ.EXE Ver.3.11 (for ") + build.name + ")";
     banner.resize(32, ' ');
-    std::string text = banner + "Copyright (C) the qz developers; free to use and share\n";
+    std::string text = banner + "Copyright (C) 2026 the qz developers; MIT License\n";
     text += std::string("使い方: ") + build.program + " [-オプション] <キーワード> [-オプション] [<キーワード> ...]\n";
     if (!error.empty()) {
         text += "エラー: " + error;
@@ -55,6 +58,13 @@ mkbook::Disc OneBookDisc(const std::string& bookFile, mkbook::Layout layout) {
     disc.books = {EmptyBook(1, U8(u8"小辞典"), "JITEN")};
     disc.books[0].bookFile = bookFile;
     return disc;
+}
+
+mkbook::Disc SampleDisc() {
+    std::ifstream in(std::string(QZ_SOURCE_DIR) + "/samples/kitchen.src", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return mkbook::CompileSource(text.str()).disc;
 }
 
 DiscDir::DiscDir(const mkbook::Disc& disc) { mkbook::WriteDisc(disc, dir_.path()); }
@@ -129,6 +139,15 @@ RunResult Search(const mkbook::BookImage& image, std::vector<std::string> argume
     DiscDir disc(OneBookDisc(image.bytes));
     arguments.insert(arguments.begin(), {"-d", disc.path()});
     return RunQz(kDosV, arguments);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 std::string LinesStartingWith(const std::string& text, std::string_view prefix) {

@@ -56,6 +56,9 @@ mkbook::DiscBook EmptyBook(int number, const std::string& title, const std::stri
 // A disc of one book, 小辞典 in the directory JITEN, with the given book file.
 mkbook::Disc OneBookDisc(const std::string& bookFile, mkbook::Layout layout = mkbook::Layout::kCatalog);
 
+// The sample book of the project, compiled from samples/kitchen.src.
+mkbook::Disc SampleDisc();
+
 // Writes `disc` below a fresh temporary directory and keeps it for the test's life.
 class DiscDir {
 public:
@@ -65,6 +68,9 @@ public:
 private:
     TempDir dir_;
 };
+
+// The lines of `text`, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
 
 // The lines of `text` that begin with `prefix`, joined again.
 std::string LinesStartingWith(const std::string& text, std::string_view prefix);

@@ -80,9 +80,9 @@ const Conversion kConversions[] = {
     {"last user-defined code", "\xF9\xFC", U8(u8"\uE757")},
     {"first code of the second user-defined row", "\xF0\x9F", U8(u8"\uE05E")},
     // one box-drawing character for each two-byte rule character
-    {"rule character", "\x86\xA2", U8(u8"─")},
-    {"rule line", "\x86\xA2\x86\xA2\x86\xA2", U8(u8"───")},
-    {"rule among text", "a\x86\xA2" "b", U8(u8"a─b")},
+    {"rule character: two columns wide", "\x86\xA2", U8(u8"──")},
+    {"rule line", "\x86\xA2\x86\xA2\x86\xA2", U8(u8"──────")},
+    {"rule among text", "a\x86\xA2" "b", U8(u8"a──b")},
     // a lead and a trail byte the code page lacks stand for one character
     {"unassigned pair", "a\x85\x40" "b", "a" + kReplacement + "b"},
     {"PC-9801 display code in the DOS/V build", "\xEB\x9F\xEC\x9E", kReplacement + kReplacement},
@@ -125,7 +125,7 @@ TEST_F(Utf8ConsoleOutputTest, CharacterAcrossTheEndOfAFullBufferStaysWhole) {
     const Case cases[] = {
         {"kanji, lead byte last in the buffer", full - 1, "亜", U8(u8"亜")},
         {"user-defined code, lead byte last", full - 1, "\xF0\x40", U8(u8"\uE000")},
-        {"rule character, lead byte last", full - 1, "\x86\xA2", U8(u8"─")},
+        {"rule character, lead byte last", full - 1, "\x86\xA2", U8(u8"──")},
         {"kanji, trail byte last in the buffer", full - 2, "亜", U8(u8"亜")},
         {"kanji, lead byte last after one drain", 2 * full - 1, "亜", U8(u8"亜")},
     };
@@ -160,7 +160,7 @@ TEST_F(Utf8ConsoleOutputTest, WriteLargerThanTheBufferKeepsEveryCharacter) {
     std::string utf8 = "a";
     while (sjis.size() < 3 * ConsoleBuffer::kSize) {
         sjis += "亜\xF0\x40\x86\xA2";
-        utf8 += U8(u8"亜\uE000─");
+        utf8 += U8(u8"亜\uE000──");
     }
     EXPECT_EQ(Written(sjis), utf8);
 }

@@ -16,8 +16,8 @@ namespace {
 const std::filesystem::path kSourceDir = QZ_SOURCE_DIR;
 
 const std::map<std::string, int> kLayers = {
-    // definitions of the disc format, of Shift-JIS and of UTF-8; the banner of the usage texts
-    {"bookformat", 0}, {"sjis", 0}, {"utf8", 0}, {"banner", 0},
+    // definitions of the disc format, of Shift-JIS and of UTF-8; what the programs say about themselves
+    {"bookformat", 0}, {"sjis", 0}, {"utf8", 0}, {"programinfo", 0},
     // the platform layer
     {"platform/glyphstore", 1}, {"platform/cdrom", 1}, {"platform/discfile", 1}, {"platform/eject", 1},
     {"platform/display", 2}, {"platform/console", 3},

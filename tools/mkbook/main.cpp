@@ -14,16 +14,19 @@
 #include <sstream>
 #include <string>
 
+#include "programinfo.h"
 #include "source.h"
 
 namespace {
 
 const char* gProgram = "mkbook";  // name in messages
 
-void Usage() {
-    std::fprintf(stderr, "usage: %s [-v] SOURCE DISC-DIRECTORY\n", gProgram);
-    std::fprintf(stderr, "  -v  list the books, their areas and gaiji fonts, the levels of each index and the\n"
-                         "      compound searches\n");
+void Usage(FILE* stream) {
+    std::fprintf(stream, "usage: %s [-v] SOURCE DISC-DIRECTORY\n", gProgram);
+    std::fprintf(stream, "  -v  list the books, their areas and gaiji fonts, the levels of each index and the\n"
+                         "      compound searches\n"
+                         "  --help     this text\n"
+                         "  --version  the version\n");
 }
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -100,16 +103,19 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[first], "-v") == 0) {
             verbose = true;
         } else if (std::strcmp(argv[first], "-h") == 0 || std::strcmp(argv[first], "--help") == 0) {
-            Usage();
+            Usage(stdout);
+            return 0;
+        } else if (std::strcmp(argv[first], "--version") == 0) {
+            std::fputs(VersionLine(gProgram, "1.0").c_str(), stdout);
             return 0;
         } else {
             std::fprintf(stderr, "%s: unknown option %s\n", gProgram, argv[first]);
-            Usage();
+            Usage(stderr);
             return 1;
         }
     }
     if (argc - first != 2) {
-        Usage();
+        Usage(stderr);
         return 1;
     }
     const char* sourcePath = argv[first];

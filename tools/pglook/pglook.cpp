@@ -9,21 +9,25 @@
 // (EUC) and -e (EBCDIC) read it as single bytes, as the DOS program did. Other options are
 // passed over. The numbers are decimal, read as 16-bit signed numbers; both default to 1.
 //
-// Exit status: 0 pages dumped; 1 no file name (the usage is shown); 2 the file cannot be opened
-// (or standard output cannot be written); 3 a start page or page count below 1.
+// --help writes the usage and --version the version line, both to standard output.
+//
+// Exit status: 0 pages dumped (or --help, --version); 1 no file name, or a QZCONSOLE value that
+// names no console encoding (the usage is shown); 2 the file cannot be opened (or standard
+// output cannot be written); 3 a start page or page count below 1.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
-#include "banner.h"
 #include "pagedump.h"
 #include "platform/console.h"
 #include "platform/discfile.h"
+#include "programinfo.h"
 #include "readnum.h"
 
 namespace {
 
-enum PglookStatus { kDumped = 0, kNoFileName = 1, kCannotOpen = 2, kBadNumber = 3 };
+enum PglookStatus { kDone = 0, kNoFileName = 1, kCannotOpen = 2, kBadNumber = 3 };
 
 // How the text column reads the bytes.
 enum class Mode { kJis, kShiftJis, kEuc, kEbcdic };
@@ -63,22 +67,11 @@ void SetMode(char letter, Mode& mode) {
     }
 }
 
-int WriteUsage() {
-    ConsoleWrite(kStderr, BannerLine("PGLOOK.EXE Ver.1.01"));
+void WriteUsage(ConsoleStream stream) {
+    ConsoleWrite(stream, BannerLine("PGLOOK.EXE Ver.1.01"));
     for (const char* line : kUsageLines) {
-        ConsolePrintf(kStderr, "%s\n", line);
+        ConsolePrintf(stream, "%s\n", line);
     }
-    return kNoFileName;
-}
-
-// A text of the command line as the console shows it.
-std::string Shown(const char* argument) {
-    std::string text = argument;
-    char32_t unmappable;
-    if (ConsoleIsUtf8()) {
-        ConsoleUtf8ToSjis(text, unmappable);
-    }
-    return text;
 }
 
 // Reads a page number or count into `number`; false, after `complaint`, when it is below 1.
@@ -93,9 +86,22 @@ bool ReadAtLeastOne(const char* argument, const char* complaint, int32_t& number
 
 // Reads the command line into `request`; the exit status when it ends the program, else -1.
 int ReadCommandLine(int argc, char** argv, Request& request) {
+    if (const char* choice = ConsoleUnknownChoice()) {
+        ConsolePrintf(kStderr, kUnknownConsoleChoice, ConsoleEcho(choice).c_str());
+        WriteUsage(kStderr);
+        return kNoFileName;
+    }
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
+        if (strcmp(argument, "--help") == 0) {
+            WriteUsage(kStdout);
+            return kDone;
+        }
+        if (strcmp(argument, "--version") == 0) {
+            ConsoleWrite(kStdout, VersionLine("pglook", "1.01"));
+            return kDone;
+        }
         if (argument[0] == '-') {
             SetMode(argument[1], request.mode);
             continue;
@@ -115,7 +121,11 @@ int ReadCommandLine(int argc, char** argv, Request& request) {
         default: break;
         }
     }
-    return request.fileName == nullptr ? WriteUsage() : -1;
+    if (request.fileName == nullptr) {
+        WriteUsage(kStderr);
+        return kNoFileName;
+    }
+    return -1;
 }
 
 int Run(int argc, char** argv) {
@@ -126,7 +136,8 @@ int Run(int argc, char** argv) {
     std::unique_ptr<DiscFile> file = DiscFile::Open(request.fileName);
     if (file == nullptr) {
         const char* program = argc > 0 ? argv[0] : "pglook";
-        ConsolePrintf(kStdout, "%s: Can not open %s file.\n", Shown(program).c_str(), Shown(request.fileName).c_str());
+        ConsolePrintf(kStdout, "%s: Can not open %s file.\n", ConsoleEcho(program).c_str(),
+                      ConsoleEcho(request.fileName).c_str());
         return kCannotOpen;
     }
     int32_t end = request.startPage + request.pageCount;
@@ -135,7 +146,7 @@ int Run(int argc, char** argv) {
             break;
         }
     }
-    return kDumped;
+    return kDone;
 }
 
 }  // namespace

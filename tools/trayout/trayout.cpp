@@ -3,6 +3,7 @@
 //   trayout [-options] [device-name ...]
 //
 // Options must match exactly: -v (verbose), -a (every drive, the default), -? (usage, status 1
+// at once), --help and --version (the usage, or the version line, on standard output, status 0
 // at once). Any other argument names a device and switches "every drive" off; as the switch is
 // set and cleared in argument order, a later -a turns it on again and the names are then not
 // used. With -v each device gets a line "Eject NAME ... done", ". failure" before "done" when it
@@ -14,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "banner.h"
+#include "programinfo.h"
 #include "platform/cdrom.h"
 #include "platform/console.h"
 #include "platform/eject.h"
@@ -38,12 +39,11 @@ void Say(const char* text) {
     }
 }
 
-int WriteUsage() {
-    ConsoleWrite(kStderr, BannerLine("TRAYOUT.EXE Ver.1.01"));
+void WriteUsage(ConsoleStream stream) {
+    ConsoleWrite(stream, BannerLine("TRAYOUT.EXE Ver.1.01"));
     for (const char* line : kUsageLines) {
-        ConsolePrintf(kStderr, "%s\n", line);
+        ConsolePrintf(stream, "%s\n", line);
     }
-    return 1;
 }
 
 void Eject(const std::string& name) {
@@ -69,6 +69,11 @@ void Eject(const std::string& name) {
 }  // namespace
 
 int RunTrayout(int argc, char** argv) {
+    if (const char* choice = ConsoleUnknownChoice()) {
+        ConsolePrintf(kStderr, kUnknownConsoleChoice, ConsoleEcho(choice).c_str());
+        WriteUsage(kStderr);
+        return 1;
+    }
     gVerbose = false;
     bool all = true;
     std::vector<std::string> named;
@@ -79,7 +84,14 @@ int RunTrayout(int argc, char** argv) {
         } else if (argument == "-a") {
             all = true;
         } else if (argument == "-?") {
-            return WriteUsage();
+            WriteUsage(kStderr);
+            return 1;
+        } else if (argument == "--help") {
+            WriteUsage(kStdout);
+            return 0;
+        } else if (argument == "--version") {
+            ConsoleWrite(kStdout, VersionLine("trayout", "1.01"));
+            return 0;
         } else {
             named.emplace_back(argument);
             all = false;

@@ -3,5 +3,6 @@
 #pragma once
 
 // Runs the command line `argv` and returns the exit status: 0 after any run, also when nothing
-// could be ejected; 1 after -?.
+// could be ejected, and after --help and --version; 1 after -? and for a QZCONSOLE value that
+// names no console encoding.
 int RunTrayout(int argc, char** argv);

@@ -1,0 +1,45 @@
+// --help and --version of every program: the usage text, as each program writes it to standard
+// error for its own usage path, goes to standard output with status 0; --version is one line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+
+namespace qztest {
+namespace {
+
+struct Program {
+    std::string path;
+    std::vector<std::string> usagePath;  // arguments whose run writes the usage to standard error
+    int usageStatus;
+    std::string version;
+};
+
+TEST(HelpTest, HelpAndVersionGoToStandardOutputWithStatusZero) {
+    const std::string notice = " -- Copyright (C) 2026 the qz developers; MIT License\n";
+    const Program programs[] = {
+        {QZ_PATH, {"-help"}, 2, "qz 3.11 (for DOS/V)" + notice},
+        {QZ98_PATH, {"-?"}, 2, "qz98 3.11 (for PC-9801)" + notice},
+        {PGLOOK_PATH, {}, 1, "pglook 1.01" + notice},
+        {TRAYOUT_PATH, {"-?"}, 1, "trayout 1.01" + notice},
+        {MKBOOK_PATH, {}, 1, "mkbook 1.0" + notice},
+    };
+    for (const Program& program : programs) {
+        RunResult usage = RunProgram(program.path, program.usagePath);
+        EXPECT_EQ(usage.status, program.usageStatus) << program.path;
+        EXPECT_EQ(usage.out, "") << program.path;
+        RunResult help = RunProgram(program.path, {"--help"});
+        EXPECT_EQ(help.status, 0) << program.path;
+        EXPECT_EQ(help.err, "") << program.path;
+        EXPECT_EQ(help.out, usage.err) << program.path;
+        RunResult version = RunProgram(program.path, {"--version"});
+        EXPECT_EQ(version.status, 0) << program.path;
+        EXPECT_EQ(version.out, program.version);
+    }
+    EXPECT_EQ(RunProgram(QZ_PATH, {"--help"}).out, UsageText(kDosV, ""));
+}
+
+}  // namespace
+}  // namespace qztest

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and looks up a word with the installed programs on
+# the installed sample book; then builds the Debian package, which must hold the same files.
+#   install_test.sh BUILD-DIRECTORY
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build" --prefix "$work/usr" > /dev/null
+for file in bin/qz bin/qz98 bin/pglook bin/trayout bin/mkbook \
+    share/man/man1/qz.1 share/man/man1/qz98.1 share/man/man1/pglook.1 share/man/man1/trayout.1 \
+    share/man/man1/mkbook.1 share/doc/qz/kitchen.src share/doc/qz/kitchen.map share/doc/qz/LICENSE \
+    share/bash-completion/completions/qz share/bash-completion/completions/qz98; do
+    [[ -f $work/usr/$file ]] || { echo "not installed: $file"; exit 1; }
+done
+
+"$work/usr/bin/mkbook" "$work/usr/share/doc/qz/kitchen.src" "$work/kitchen"
+found=$(cd "$work" && env -i LC_ALL=C.UTF-8 "$work/usr/bin/qz" -d kitchen -t はし)
+expected=$'『出典：台所のことば』\n\nはし【箸】\nはし【端】'
+[[ $found == "$expected" ]] || { echo "the installed qz found:"; echo "$found"; exit 1; }
+mapped=$(cd "$work" && env -i LC_ALL=C.UTF-8 "$work/usr/bin/qz" -d kitchen -tg "$work/usr/share/doc/qz/kitchen.map" -t ほっけ)
+[[ $mapped == *ほっけ【𩸽】* ]] || { echo "the installed map gave:"; echo "$mapped"; exit 1; }
+
+(cd "$build" && cpack -G DEB -B "$work/package" > "$work/cpack.log") || { cat "$work/cpack.log"; exit 1; }
+deb=$(echo "$work"/package/*.deb)
+installed=$(cd "$work" && find usr ! -type d | sort)
+packaged=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||' | grep -v '/$' | sort)
+if [[ $installed != "$packaged" ]]; then
+    echo "the package differs from the installation:"
+    diff <(echo "$installed") <(echo "$packaged") || true
+    exit 1
+fi
