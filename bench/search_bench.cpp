@@ -11,6 +11,9 @@
 //   - qz -help, for the cost of starting the program.
 // The cost per hit is given twice: of the whole run, and of what the run takes beyond starting
 // the program (its time less that of qz -help). The output goes to /dev/null.
+// Then the disc is made into an ISO 9660 image (with genisoimage) and an exact lookup and a
+// forward match of 100,000 hits are timed on the directory and on the image, in turns (the
+// middle of 31 runs of each).
 // Usage: search_bench QZ-PROGRAM WORK-DIRECTORY
 #include <fcntl.h>
 #include <spawn.h>
@@ -150,6 +153,19 @@ void Report(const char* what, long hits, const Measure& m, double start) {
     fflush(stdout);
 }
 
+// Runs `arguments` (the program first, looked for along PATH) to its end; false when it failed.
+bool RunToEnd(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& word : arguments) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid;
+    int status;
+    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid &&
+           WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void WriteLargeDisc(const std::filesystem::path& work) {
     double start = Now();
     mkbook::BookImage image = mkbook::BuildBook(LargeBook());
@@ -186,13 +202,44 @@ void TimeRuns(const std::string& qz, const std::string& d) {
     Report("compound item search, whole entries", 100000, Median(qz, {"-d", d, "-pk1", "1", "さ*"}), start);
 }
 
+// The same run on the directory and on the image, one after the other so that the machine's
+// changing speed touches both alike; the middle of kPairedRuns of each.
+constexpr int kPairedRuns = 31;
+
+void ReportPair(const char* what, long hits, const std::string& qz, const std::string& d, const std::string& image,
+                const std::vector<std::string>& arguments) {
+    std::vector<double> onDirectory, onImage;
+    for (int i = 0; i < kPairedRuns; ++i) {
+        for (const std::string* drive : {&d, &image}) {
+            std::vector<std::string> words = {"-d", *drive};
+            words.insert(words.end(), arguments.begin(), arguments.end());
+            (drive == &d ? onDirectory : onImage).push_back(RunOnce(qz, words).seconds);
+        }
+    }
+    std::sort(onDirectory.begin(), onDirectory.end());
+    std::sort(onImage.begin(), onImage.end());
+    double directory = onDirectory[kPairedRuns / 2], onImageMiddle = onImage[kPairedRuns / 2];
+    printf("| %-40s | %7ld | %9.4f | %9.4f | %6.2f |\n", what, hits, directory, onImageMiddle, onImageMiddle / directory);
+    fflush(stdout);
+}
+
+void CompareImage(const std::string& qz, const std::string& d, const std::string& image) {
+    printf("\n| %-40s | %7s | %9s | %9s | %6s |\n", "run", "hits", "directory", "image", "ratio");
+    printf("|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(9, '-').c_str(),
+           std::string(11, '-').c_str(), std::string(11, '-').c_str(), std::string(8, '-').c_str());
+    ReportPair("exact lookup, whole entry", 1, qz, d, image, {"さあいうえお"});
+    ReportPair("forward match, headings", 100000, qz, d, image, {"-t", "さ*"});
+    ReportPair("forward match, whole entries", 100000, qz, d, image, {"さ*"});
+}
+
 }  // namespace
 
 // The runs are timed by a fresh image of this program: a process's peak memory counts the
 // memory of the one that started it, and the book writer's is large.
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--time") {
+    if (argc == 5 && std::string(argv[1]) == "--time") {
         TimeRuns(argv[2], argv[3]);
+        CompareImage(argv[2], argv[3], argv[4]);
         return 0;
     }
     if (argc != 3) {
@@ -200,8 +247,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     WriteLargeDisc(argv[2]);
+    std::string image = std::string(argv[2]) + ".iso";
+    if (!RunToEnd({"genisoimage", "-quiet", "-iso-level", "1", "-o", image, argv[2]})) {
+        fprintf(stderr, "search_bench: genisoimage could not make %s\n", image.c_str());
+        return 1;
+    }
     char timeWord[] = "--time";
-    char* again[] = {argv[0], timeWord, argv[1], argv[2], nullptr};
+    char* again[] = {argv[0], timeWord, argv[1], argv[2], image.data(), nullptr};
     execv("/proc/self/exe", again);
     perror("search_bench");
     return 1;

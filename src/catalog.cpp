@@ -39,11 +39,11 @@ std::string Field(const unsigned char* bytes, size_t size) {
 
 // Opens "catalog", or else "catalogs" and sets layout 2.
 std::unique_ptr<DiscFile> OpenCatalog(const std::string& drivePath) {
-    std::unique_ptr<DiscFile> file = OpenDiscFile(drivePath, kCatalogName);
+    std::unique_ptr<DiscFile> file = OpenOnDisc(drivePath, kCatalogName);
     if (file != nullptr) {
         return file;
     }
-    file = OpenDiscFile(drivePath, kCatalogsName);
+    file = OpenOnDisc(drivePath, kCatalogsName);
     if (file == nullptr) {
         ErrPrintf(
             "QZのCATALOGファイルがオープンできません(%d)．\n"
@@ -147,7 +147,7 @@ int SelectBook(const std::string& drivePath, std::string& request) {
     gBook.tableName = gSettings.tableName.empty() ? gBook.directory.substr(0, kTableNameLimit) : gSettings.tableName;
 
     const char* bookFile = gBook.layout == 2 ? kHonmonName : kStartName;
-    gBook.file = anyEntry ? OpenDiscFile(drivePath, gBook.directory + "\\" + bookFile) : nullptr;
+    gBook.file = anyEntry ? OpenOnDisc(drivePath, gBook.directory + "\\" + bookFile) : nullptr;
     if (gBook.file == nullptr) {
         ErrPrintf("%sというディレクトリ名も文献No.も見つからないので，STARTファイルがオープンできません．\n",
                   ConsoleEcho(request).c_str());
@@ -163,3 +163,32 @@ void ListCatalog(const std::string& drivePath) {
 }
 
 void CloseBook() { gBook.file.reset(); }
+
+std::unique_ptr<DiscFile> OpenOnDisc(const std::string& drivePath, const std::string& name) {
+    std::unique_ptr<DiscFile> file = OpenDiscFile(drivePath, name);
+    if (file != nullptr) {
+        return file;
+    }
+    std::string image = ConsoleEcho(drivePath);
+    switch (LastDiscFault()) {
+    case DiscFault::kNone: return nullptr;
+    case DiscFault::kNotAnImage:
+        ErrPrintf("%sはディレクトリでもISO 9660のディスクイメージでもありません．\n", image.c_str());
+        break;
+    case DiscFault::kDirectoryOutside:
+        ErrPrintf("ディスクイメージ%sが壊れています．%sへのディレクトリがイメージの外を指しています．\n", image.c_str(),
+                  name.c_str());
+        break;
+    case DiscFault::kDirectoryUnreadable:
+        ErrPrintf("ディスクイメージ%sが壊れています．%sへのディレクトリが読めません．\n", image.c_str(), name.c_str());
+        break;
+    case DiscFault::kMultiExtent:
+        ErrPrintf("ディスクイメージ%sの%sは複数のエクステントに分かれているので読めません．\n", image.c_str(),
+                  name.c_str());
+        break;
+    case DiscFault::kInterleaved:
+        ErrPrintf("ディスクイメージ%sの%sはインターリーブ記録なので読めません．\n", image.c_str(), name.c_str());
+        break;
+    }
+    ExitProgram(kExitFailure);
+}

@@ -35,6 +35,11 @@ int SelectBook(const std::string& drivePath, std::string& request);
 // Closes the book file of the current run.
 void CloseBook();
 
+// Opens the file `name` of the disc; null when it is not there. Ends the program when the disc is
+// an image that is at fault: no ISO 9660 image, damaged on the way to the file, or holding the
+// file in a way it cannot be read.
+std::unique_ptr<DiscFile> OpenOnDisc(const std::string& drivePath, const std::string& name);
+
 // Copies up to `count` bytes of the current book file from byte `position`; returns how many the
 // file holds there (none without a book file). Every reader of the book file reads through here.
 inline size_t ReadBook(uint64_t position, void* buffer, size_t count) {

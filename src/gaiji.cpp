@@ -140,7 +140,7 @@ bool WriteSubstitute(const GaijiSubstitute& substitute) {
 }
 
 void LoadGaijiFile(const char* name) {
-    if (std::unique_ptr<DiscFile> file = OpenDiscFile(gSettings.drivePath, gBook.directory + "\\" + name)) {
+    if (std::unique_ptr<DiscFile> file = OpenOnDisc(gSettings.drivePath, gBook.directory + "\\" + name)) {
         GaijiFontLoad(*file, 1);
     }
 }

@@ -1,5 +1,5 @@
-// discfile: case-blind lookup of disc file names on a file system that tells case apart, and
-// reads of disc files through a small cache of their blocks.
+// discfile: case-blind lookup of disc file names on a file system that tells case apart or in a
+// disc image, and reads of disc files through a small cache of their blocks.
 #include "platform/discfile.h"
 
 #include <dirent.h>
@@ -11,14 +11,30 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <optional>
 
 #include "bookformat.h"
+#include "platform/isoimage.h"
 
 namespace {
 
 constexpr size_t kLineBlocks = 8;  // blocks read by one system call
 constexpr size_t kLineSize = kLineBlocks * kBlockSize;
 constexpr size_t kLineCount = 16;  // a place is cached in line (its index modulo this)
+
+// The components of a disc file name, separated by "\\" or "/".
+std::vector<std::string_view> Components(std::string_view name) {
+    std::vector<std::string_view> components;
+    while (!name.empty()) {
+        size_t separator = name.find_first_of("\\/");
+        if (separator != 0) {
+            components.push_back(name.substr(0, separator));
+        }
+        name = separator == std::string_view::npos ? std::string_view() : name.substr(separator + 1);
+    }
+    return components;
+}
 
 // A name as DOS would compare it: without trailing blanks, version suffix or lone final dot,
 // in lower case.
@@ -43,6 +59,76 @@ std::string Comparable(std::string_view name) {
 bool Exists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
+}
+
+std::map<std::string, std::unique_ptr<IsoImage>> gImages;  // the images opened, by drive path
+DiscFault gLastFault = DiscFault::kNone;                    // of the last OpenDiscFile
+
+// The image at `drivePath`, opened the first time it is asked for; null when it is none.
+IsoImage* ImageAt(const std::string& drivePath) {
+    auto found = gImages.find(drivePath);
+    if (found == gImages.end()) {
+        found = gImages.emplace(drivePath, IsoImage::Open(drivePath)).first;
+    }
+    return found->second.get();
+}
+
+// The entry of `entries` that stands for `component`: one spelled exactly so, else the first
+// that compares equal.
+const ImageEntry* Match(const std::vector<ImageEntry>& entries, std::string_view component) {
+    for (const ImageEntry& entry : entries) {
+        if (entry.name == component) {
+            return &entry;
+        }
+    }
+    std::string wanted = Comparable(component);
+    for (const ImageEntry& entry : entries) {
+        if (Comparable(entry.name) == wanted) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// Fails a lookup: the error number, and the fault when the image is to blame.
+std::nullopt_t Fail(int error, DiscFault fault = DiscFault::kNone) {
+    errno = error;
+    gLastFault = fault;
+    return std::nullopt;
+}
+
+// The entry of the file `name` in the image, found component by component from the root.
+std::optional<ImageEntry> FindInImage(IsoImage& image, std::string_view name) {
+    ImageEntry current = image.Root();
+    std::string path;
+    for (std::string_view component : Components(name)) {
+        if (!current.directory) {
+            return Fail(ENOTDIR);
+        }
+        if (!image.Holds(current)) {
+            return Fail(EIO, DiscFault::kDirectoryOutside);
+        }
+        const std::vector<ImageEntry>* entries = image.List(current, path.empty() ? "/" : path);
+        if (entries == nullptr) {
+            return Fail(EIO, DiscFault::kDirectoryUnreadable);
+        }
+        const ImageEntry* entry = Match(*entries, component);
+        if (entry == nullptr) {
+            return Fail(ENOENT);
+        }
+        current = *entry;
+        path += "/" + current.name;
+    }
+    if (current.directory) {
+        return Fail(EISDIR);
+    }
+    if (current.multiExtent) {
+        return Fail(EFBIG, DiscFault::kMultiExtent);
+    }
+    if (current.interleaved) {
+        return Fail(EINVAL, DiscFault::kInterleaved);
+    }
+    return current;
 }
 
 using Directory = std::unique_ptr<DIR, int (*)(DIR*)>;
@@ -100,7 +186,8 @@ std::unique_ptr<DiscFile> DiscFile::Open(const std::string& path) {
     return std::unique_ptr<DiscFile>(new DiscFile(fd));
 }
 
-DiscFile::DiscFile(int fd) : fd_(fd), lines_(kLineCount), bytes_(new unsigned char[kLineCount * kLineSize]) {}
+DiscFile::DiscFile(int fd, uint64_t start, uint64_t length)
+    : fd_(fd), start_(start), length_(length), lines_(kLineCount), bytes_(new unsigned char[kLineCount * kLineSize]) {}
 
 DiscFile::~DiscFile() { close(fd_); }
 
@@ -109,9 +196,12 @@ const DiscFile::Line& DiscFile::Fetch(uint64_t index, const unsigned char*& byte
     bytes = bytes_.get() + slot * kLineSize;
     Line& line = lines_[slot];
     if (line.index != index) {
-        // Past the largest offset the system can address, the file holds nothing.
-        bool addressable = index <= static_cast<uint64_t>(INT64_MAX) / kLineSize - 1;
-        line.length = addressable ? ReadFully(fd_, bytes_.get() + slot * kLineSize, kLineSize, index * kLineSize) : 0;
+        // Past the file's length, or the largest offset the system can address, it holds nothing.
+        uint64_t at = index * kLineSize;
+        bool addressable = index <= static_cast<uint64_t>(INT64_MAX) / kLineSize - 1 && at < length_ &&
+                           start_ <= static_cast<uint64_t>(INT64_MAX) - at - kLineSize;
+        size_t wanted = addressable ? static_cast<size_t>(std::min<uint64_t>(kLineSize, length_ - at)) : 0;
+        line.length = wanted > 0 ? ReadFully(fd_, bytes_.get() + slot * kLineSize, wanted, start_ + at) : 0;
         line.index = index;
     }
     lastStart_ = index * kLineSize;
@@ -138,20 +228,34 @@ size_t DiscFile::ReadThroughCache(uint64_t position, void* buffer, size_t count)
     return done;
 }
 
-std::string DiscPath(const std::string& drivePath, std::string_view name) {
-    std::string path = drivePath;
-    while (!name.empty()) {
-        size_t separator = name.find_first_of("\\/");
-        std::string_view component = name.substr(0, separator);
-        name = separator == std::string_view::npos ? std::string_view() : name.substr(separator + 1);
-        if (component.empty()) {
-            continue;
-        }
-        path = path + "/" + FindEntry(path, component);
-    }
-    return path;
+bool IsDiscImage(const std::string& drivePath) {
+    struct stat info;
+    return stat(drivePath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::unique_ptr<DiscFile> OpenDiscFile(const std::string& drivePath, std::string_view name) {
-    return DiscFile::Open(DiscPath(drivePath, name));
+    gLastFault = DiscFault::kNone;
+    if (!IsDiscImage(drivePath)) {
+        std::string path = drivePath;
+        for (std::string_view component : Components(name)) {
+            path += "/" + FindEntry(path, component);
+        }
+        return DiscFile::Open(path);
+    }
+    IsoImage* image = ImageAt(drivePath);
+    if (image == nullptr) {
+        Fail(EINVAL, DiscFault::kNotAnImage);
+        return nullptr;
+    }
+    std::optional<ImageEntry> entry = FindInImage(*image, name);
+    if (!entry) {
+        return nullptr;
+    }
+    int fd = dup(image->fd());
+    if (fd < 0) {
+        return nullptr;
+    }
+    return std::unique_ptr<DiscFile>(new DiscFile(fd, entry->start, entry->size));
 }
+
+DiscFault LastDiscFault() { return gLastFault; }

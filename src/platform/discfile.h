@@ -1,12 +1,15 @@
 // discfile: the files of a disc, found by the names the viewer forms and read at positions,
 // standing in for DOS file names (which ignored case) and the DOS file calls.
 //
-// Below the drive path (used as given) each component of a name is looked up in its directory
-// ignoring ASCII case, trailing blanks, and an ISO 9660 version suffix (";1") or a lone trailing
-// "."; an entry spelled exactly as asked wins. Components are separated by "\" or "/".
+// The drive path names a directory (a mounted disc, or a copy of its files) or a regular file,
+// which is read as an ISO 9660 image of the disc. Below it each component of a name is looked up
+// in its directory ignoring ASCII case, trailing blanks, and an ISO 9660 version suffix (";1")
+// or a lone trailing "."; an entry spelled exactly as asked wins. Components are separated by
+// "\" or "/".
 //
 // An open file is read by 2048-byte blocks, a few at a time, into a small cache, so that reading
-// again near a place read before costs no system call.
+// again near a place read before costs no system call. A file of an image is the run of sectors
+// that its directory record gives; the image is opened once and kept open.
 #pragma once
 
 #include <cstddef>
@@ -44,11 +47,15 @@ private:
         size_t length = 0;            // bytes the file holds there
     };
 
-    explicit DiscFile(int fd);
+    // The file `fd`, or the `length` bytes of it from `start`.
+    DiscFile(int fd, uint64_t start = 0, uint64_t length = UINT64_MAX);
+    friend std::unique_ptr<DiscFile> OpenDiscFile(const std::string& drivePath, std::string_view name);
     const Line& Fetch(uint64_t index, const unsigned char*& bytes);
     size_t ReadThroughCache(uint64_t position, void* buffer, size_t count);
 
     int fd_;
+    uint64_t start_;   // where the file begins in fd_
+    uint64_t length_;  // bytes of the file
     std::vector<Line> lines_;
     std::unique_ptr<unsigned char[]> bytes_;  // the lines' bytes, one after the other
     // The run read last: its first byte in the file, its length and its bytes.
@@ -57,9 +64,21 @@ private:
     const unsigned char* lastBytes_ = nullptr;
 };
 
-// The path of the file `name` below `drivePath`, as found on the disc; when a component is not
-// found, the path as formed, so that opening it fails with the system's error.
-std::string DiscPath(const std::string& drivePath, std::string_view name);
+// What was wrong with a disc image when OpenDiscFile could not open a file of it.
+enum class DiscFault {
+    kNone,                 // nothing: the file is not there, or the drive is no image
+    kNotAnImage,           // the drive is a regular file but no ISO 9660 image
+    kDirectoryOutside,     // a directory on the way lies past the end of the image
+    kDirectoryUnreadable,  // a directory on the way cannot be read
+    kMultiExtent,          // the file is recorded in several extents
+    kInterleaved,          // the file is recorded interleaved
+};
 
-// Opens a disc file; null, with errno set, when it cannot be opened.
+// Whether `drivePath` names a disc image rather than a directory.
+bool IsDiscImage(const std::string& drivePath);
+
+// Opens the disc file `name` of the drive; null, with errno set, when it cannot be opened.
 std::unique_ptr<DiscFile> OpenDiscFile(const std::string& drivePath, std::string_view name);
+
+// Why the last OpenDiscFile failed, when the disc image was at fault.
+DiscFault LastDiscFault();

@@ -19,8 +19,8 @@ const std::map<std::string, int> kLayers = {
     // definitions of the disc format, of Shift-JIS and of UTF-8; what the programs say about themselves
     {"bookformat", 0}, {"sjis", 0}, {"utf8", 0}, {"programinfo", 0},
     // the platform layer
-    {"platform/glyphstore", 1}, {"platform/cdrom", 1}, {"platform/discfile", 1}, {"platform/eject", 1},
-    {"platform/display", 2}, {"platform/console", 3},
+    {"platform/glyphstore", 1}, {"platform/cdrom", 1}, {"platform/isoimage", 1}, {"platform/eject", 1},
+    {"platform/discfile", 2}, {"platform/display", 2}, {"platform/console", 3},
     // the page layout of the page dumps, which pglook shares
     {"pagedump", 4},
     // settings, printers, conversions

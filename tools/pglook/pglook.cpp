@@ -4,6 +4,9 @@
 //
 //   pglook [-options] file-name [start-page] [page-count]
 //
+// The file name may also be IMAGE:PATH, the file PATH of an ISO 9660 disc image, found as the
+// viewer finds the files of a disc.
+//
 // Only the second character of an option counts, and the last mode given wins: -j reads the
 // text column as JIS double-byte text (the books' own code, the default), -s as Shift-JIS; -d
 // (EUC) and -e (EBCDIC) read it as single bytes, as the DOS program did. Other options are
@@ -128,12 +131,25 @@ int ReadCommandLine(int argc, char** argv, Request& request) {
     return -1;
 }
 
+// The file to dump: a file of the file system, or IMAGE:PATH, the file PATH of a disc image.
+std::unique_ptr<DiscFile> OpenDumped(const std::string& name) {
+    if (std::unique_ptr<DiscFile> file = DiscFile::Open(name)) {
+        return file;
+    }
+    for (size_t colon = name.find(':'); colon != std::string::npos; colon = name.find(':', colon + 1)) {
+        if (std::string image = name.substr(0, colon); IsDiscImage(image)) {
+            return OpenDiscFile(image, name.substr(colon + 1));
+        }
+    }
+    return nullptr;
+}
+
 int Run(int argc, char** argv) {
     Request request;
     if (int status = ReadCommandLine(argc, argv, request); status >= 0) {
         return status;
     }
-    std::unique_ptr<DiscFile> file = DiscFile::Open(request.fileName);
+    std::unique_ptr<DiscFile> file = OpenDumped(request.fileName);
     if (file == nullptr) {
         const char* program = argc > 0 ? argv[0] : "pglook";
         ConsolePrintf(kStdout, "%s: Can not open %s file.\n", ConsoleEcho(program).c_str(),
