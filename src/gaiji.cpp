@@ -58,22 +58,26 @@ FontHeader ReadHeader(DiscFile& file, uint32_t block) {
             BigEndianWord(bytes + kFontCountOffset)};
 }
 
-// Glyph `index` of the font, height rows of width / 8 bytes.
+// Glyph `index` of the font, height rows of width / 8 bytes; bytes past the end of the file read
+// as blank dots. Empty when the file holds no byte of it, or when its size is 0.
 std::vector<uint8_t> ReadGlyph(DiscFile& file, uint32_t block, const FontHeader& font, uint32_t index) {
     size_t size = GlyphSize(font.width, font.height);
     std::vector<uint8_t> glyph(size, 0);
-    if (size == 0) {
-        return glyph;  // a header of width or height 0: glyphs without dots
+    if (size == 0 ||
+        file.ReadAt(BlockOffset(block) + kBlockSize + static_cast<uint64_t>(index) * size, glyph.data(), size) == 0) {
+        return {};
     }
-    file.ReadAt(BlockOffset(block) + kBlockSize + static_cast<uint64_t>(index) * size, glyph.data(), size);
     return glyph;
 }
 
-// The glyph drawn as a line of the template per row, then the line its table entry begins.
+// The glyph drawn as a line of the template per row, then the line its table entry begins. A
+// glyph the font does not hold is not drawn: a header's count or size past the file would
+// otherwise fill the template with blank drawings.
 void DrawGlyph(const std::vector<uint8_t>& glyph, const FontHeader& font, uint16_t code) {
     size_t rowBytes = font.width / 8;
-    for (size_t row = 0; row < font.height; ++row) {
+    for (size_t row = 0; !glyph.empty() && row < font.height; ++row) {
         std::string line = "#\t";
+        line.reserve(line.size() + rowBytes * 8 * 2 + 1);
         for (size_t i = 0; i < rowBytes; ++i) {
             for (int bit = 7; bit >= 0; --bit) {
                 line += (glyph[row * rowBytes + i] >> bit) & 1 ? "●" : "  ";
@@ -88,7 +92,8 @@ void RegisterGlyph(const std::vector<uint8_t>& glyph, const FontHeader& font, ui
     uint8_t rows[kRegisteredRows * kRegisteredRowBytes] = {};
     size_t rowBytes = font.width / 8;
     int rowCount = std::min<int>(font.height, kRegisteredRows);
-    for (int row = 0; row < rowCount; ++row) {
+    // a glyph the font does not hold is registered blank
+    for (int row = 0; !glyph.empty() && row < rowCount; ++row) {
         for (size_t i = 0; i < std::min<size_t>(rowBytes, kRegisteredRowBytes); ++i) {
             rows[row * kRegisteredRowBytes + i] = glyph[row * rowBytes + i];
         }
@@ -171,6 +176,11 @@ int GaijiOut(uint8_t first, uint8_t second, int fullWidth) {
         TracePrintf("[%c%02X%02X]", letter, first, second);
     }
     return 0;
+}
+
+void GaijiRestart() {
+    gDisplayCodes.clear();
+    gNextDisplayCode = kFirstDisplayCode;
 }
 
 void GaijiSetup() {

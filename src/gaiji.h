@@ -19,6 +19,10 @@ int GaijiOut(uint8_t first, uint8_t second, int fullWidth);
 // out go on counting from book to book.
 void GaijiSetup();
 
+// Hands out display codes from the first again and forgets the book run's, as at program start:
+// for a process that runs the viewer more than once.
+void GaijiRestart();
+
 // Loads the font block at `block` (from 1) of `file`: gives each gaiji the next display code,
 // reading and registering (-lg) or drawing (-mg) its glyph.
 void GaijiFontLoad(DiscFile& file, uint32_t block);

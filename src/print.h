@@ -25,13 +25,13 @@ void ErrPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void TraceWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // With -v, writes the formatted text to standard output; otherwise nothing. The renderers trace
-// every escape they meet, so the test of -v is made before any call (g++ passes the arguments
-// on with __builtin_va_arg_pack).
-__attribute__((always_inline, format(printf, 1, 2))) inline void TracePrintf(const char* format, ...) {
-    if (gSettings.verboseSwitch) {
-        TraceWrite(format, __builtin_va_arg_pack());
-    }
-}
+// every escape they meet, so the test of -v is made before the arguments are even evaluated.
+#define TracePrintf(...)                \
+    do {                                \
+        if (gSettings.verboseSwitch) {  \
+            TraceWrite(__VA_ARGS__);    \
+        }                               \
+    } while (false)
 
 // `width` rule characters, the frame lines of the listings.
 std::string RuleChars(int width);

@@ -187,23 +187,25 @@ std::unique_ptr<DiscFile> DiscFile::Open(const std::string& path) {
 }
 
 DiscFile::DiscFile(int fd, uint64_t start, uint64_t length)
-    : fd_(fd), start_(start), length_(length), lines_(kLineCount), bytes_(new unsigned char[kLineCount * kLineSize]) {}
+    : fd_(fd), start_(start), length_(length), lines_(kLineCount) {}
 
 DiscFile::~DiscFile() { close(fd_); }
 
 const DiscFile::Line& DiscFile::Fetch(uint64_t index, const unsigned char*& bytes) {
-    size_t slot = index % kLineCount;
-    bytes = bytes_.get() + slot * kLineSize;
-    Line& line = lines_[slot];
+    Line& line = lines_[index % kLineCount];
     if (line.index != index) {
+        if (line.bytes == nullptr) {
+            line.bytes.reset(new unsigned char[kLineSize]);
+        }
         // Past the file's length, or the largest offset the system can address, it holds nothing.
         uint64_t at = index * kLineSize;
         bool addressable = index <= static_cast<uint64_t>(INT64_MAX) / kLineSize - 1 && at < length_ &&
                            start_ <= static_cast<uint64_t>(INT64_MAX) - at - kLineSize;
         size_t wanted = addressable ? static_cast<size_t>(std::min<uint64_t>(kLineSize, length_ - at)) : 0;
-        line.length = wanted > 0 ? ReadFully(fd_, bytes_.get() + slot * kLineSize, wanted, start_ + at) : 0;
+        line.length = wanted > 0 ? ReadFully(fd_, line.bytes.get(), wanted, start_ + at) : 0;
         line.index = index;
     }
+    bytes = line.bytes.get();
     lastStart_ = index * kLineSize;
     lastLength_ = line.length;
     lastBytes_ = bytes;
@@ -259,3 +261,8 @@ std::unique_ptr<DiscFile> OpenDiscFile(const std::string& drivePath, std::string
 }
 
 DiscFault LastDiscFault() { return gLastFault; }
+
+void CloseDiscImages() {
+    gImages.clear();
+    gLastFault = DiscFault::kNone;
+}

@@ -45,6 +45,9 @@ private:
     struct Line {
         uint64_t index = UINT64_MAX;  // the run's place in the file, in runs; UINT64_MAX: empty
         size_t length = 0;            // bytes the file holds there
+        // The run's bytes, allocated when the line is first used: a file read in one place (a
+        // catalog, a font header) takes one line, not the whole cache.
+        std::unique_ptr<unsigned char[]> bytes;
     };
 
     // The file `fd`, or the `length` bytes of it from `start`.
@@ -57,7 +60,6 @@ private:
     uint64_t start_;   // where the file begins in fd_
     uint64_t length_;  // bytes of the file
     std::vector<Line> lines_;
-    std::unique_ptr<unsigned char[]> bytes_;  // the lines' bytes, one after the other
     // The run read last: its first byte in the file, its length and its bytes.
     uint64_t lastStart_ = 0;
     size_t lastLength_ = 0;
@@ -79,6 +81,10 @@ bool IsDiscImage(const std::string& drivePath);
 
 // Opens the disc file `name` of the drive; null, with errno set, when it cannot be opened.
 std::unique_ptr<DiscFile> OpenDiscFile(const std::string& drivePath, std::string_view name);
+
+// Closes the disc images opened so far: an image is read once and kept open for the program's
+// whole run, so a process that runs the viewer on a changed image closes them between runs.
+void CloseDiscImages();
 
 // Why the last OpenDiscFile failed, when the disc image was at fault.
 DiscFault LastDiscFault();

@@ -452,5 +452,20 @@ TEST(GaijiDamageTest, DamagedFontsEndCleanly) {
     }
 }
 
+// A template draws the glyphs that the font file holds, its padding to a whole block included,
+// and lists the codes past its end by their table lines alone.
+TEST(GaijiDamageTest, ATemplateDrawsOnlyTheGlyphsTheFileHolds) {
+    GaijiFont font = Font(16, 2);
+    font.count = 900;
+    DiscDir disc(GaijiDisc(TextStream(), {std::nullopt, font}, Layout::kCatalogs));
+    RunResult result = RunQz(kDosV, {"-d", disc.path(), "-mg"});
+    EXPECT_EQ(result.status, 0);
+    // one bitmap block holds 64 glyphs of 32 bytes: A121 to A160
+    mkbook::Glyph blank(16, std::string(16, '.'));
+    EXPECT_NE(result.out.find("A15F=\n\n" + Template(blank, 0xA160) + "A161=\n\nA162=\n\n"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("#", result.out.find("A161=")), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qztest

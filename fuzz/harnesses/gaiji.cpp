@@ -1,0 +1,30 @@
+// The gaiji harness: the input's first byte chooses where the fonts lie. Odd: the rest is the
+// font file of a book on a disc of the second catalog layout, standing as both its half-width
+// and its full-width gaiji file. Even: the rest is a book file of the first layout, whose font
+// blocks are read. They are read for the display codes, registration (-lg) or the table
+// template (-mg).
+#include "harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    std::string_view rest = fuzz::Bytes(data + 1, size - 1);
+    std::string disc;
+    if (data[0] & 1) {
+        disc = fuzz::PutDisc(2, fuzz::DataFile("HONMON"));
+        fuzz::PutFile("disc2/BOOK/GAIJI/GA16HALF", rest);
+        fuzz::PutFile("disc2/BOOK/GAIJI/GA16FULL", rest);
+    } else {
+        disc = fuzz::PutDisc(1, rest);
+    }
+    static const std::vector<std::vector<std::string>> runs = {
+        {"-mg"},
+        {"-v", "-lg"},
+        {"-v", "はし"},
+        {"-ug", "はじ"},
+    };
+    // A template writes each glyph's 16 dots of a row as two bytes each.
+    fuzz::RunOne(disc, runs, size, 40);
+    return 0;
+}

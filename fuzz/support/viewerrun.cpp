@@ -1,0 +1,65 @@
+// viewerrun: the viewer run in-process again and again, each run from the state of a program
+// start.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "catalog.h"
+#include "extern.h"
+#include "gaiji.h"
+#include "gaijitable.h"
+#include "harness.h"
+#include "hitlist.h"
+#include "indexcpd.h"
+#include "pageent.h"
+#include "platform/discfile.h"
+#include "print.h"
+
+// The viewer's program entry, compiled under this name for the harnesses.
+int ViewerMain(int argc, char** argv);
+
+namespace fuzz {
+namespace {
+
+// What a run of the viewer may leave behind when a stop ended it halfway, and what the program
+// keeps for its whole life, put back as at a program start. The glyph store is emptied, so that
+// registrations of one run do not slow the next.
+void RestartViewer() {
+    HitFree(gCurrentHits);
+    HitFree(gPreviousHits);
+    ReleaseCompound();
+    ReleaseBlockEntries();
+    CloseBook();
+    gBook = Book{};
+    gSettings = Settings{};
+    SetErrorBookTitle("");
+    GaijiRestart();
+    GaijiTableClear();
+    CloseDiscImages();
+    std::error_code ignored;
+    std::filesystem::remove_all(Scratch() + "/store", ignored);
+}
+
+}  // namespace
+
+Outcome RunViewer(const std::vector<std::string>& args) {
+    RestartViewer();
+    Outcome outcome = RunProgram(ViewerMain, "qz", args);
+    if (outcome.status < kExitNormal || outcome.status > kExitFailure) {
+        fprintf(stderr, "qzfuzz: the viewer stopped with status %d\n", outcome.status);
+        abort();
+    }
+    return outcome;
+}
+
+void RunOne(const std::string& disc, const std::vector<std::vector<std::string>>& runs, size_t inputSize,
+            size_t perInputByte) {
+    std::vector<std::string> args = runs[inputSize % runs.size()];
+    args.insert(args.begin(), {"-d", disc});
+    // QZDRIVE too: without it the viewer would look for a CD-ROM before it reads "-d".
+    setenv("QZDRIVE", disc.c_str(), 1);
+    CheckBounded(RunViewer(args), inputSize, perInputByte);
+    unsetenv("QZDRIVE");
+}
+
+}  // namespace fuzz
