@@ -8,6 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {"-v", "-rc"},
         {"-v", "-ug", "-t", "はし"},
     };
-    fuzz::RunOne(fuzz::PutDisc(1, fuzz::Bytes(data, size)), listings, size, 16);
+    fuzz::RunOne(fuzz::PutDisc(1, fuzz::Bytes(data, size)), listings, size, fuzz::kTracedBytesPerByte);
     return 0;
 }

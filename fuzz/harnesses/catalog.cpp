@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {"-b", "BOO", "-bs", "2,3", "-t", "はし"},
     };
     // The listing frames every entry in a line of rule characters.
-    fuzz::RunOne(disc, runs, size, 8);
+    fuzz::RunOne(disc, runs, size, 16);
     return 0;
 }

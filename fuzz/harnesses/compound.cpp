@@ -9,6 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {"-t", "-pk1", "1", "なべ*"},
         {"-t", "-v", "-pk1", "2", "とうふ", "-pk2", "1", "*ふ"},
     };
-    fuzz::RunOne(fuzz::PutDisc(1, fuzz::Bytes(data, size)), runs, size, 16);
+    fuzz::RunOne(fuzz::PutDisc(1, fuzz::Bytes(data, size)), runs, size, fuzz::kTracedBytesPerByte);
     return 0;
 }

@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {"-v", "はし"},
         {"-ug", "はじ"},
     };
-    // A template writes each glyph's 16 dots of a row as two bytes each.
-    fuzz::RunOne(disc, runs, size, 40);
+    // A template writes each dot as two bytes, so 16 bytes for a byte of a glyph the file holds;
+    // the glyph that the file's end cuts is drawn whole, blank past the end, once per font file.
+    constexpr size_t kLargestDrawing = 255 * (2 + 31 * 8 * 2 + 1);
+    fuzz::RunOne(disc, runs, size, 40, 2 * kLargestDrawing);
     return 0;
 }

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {"-tg", "FUZZ", "-to", "はし"},
         {"-tg", "FUZZ", "-cr"},
     };
-    fuzz::RunOne(disc, runs, size, 8);
+    fuzz::RunOne(disc, runs, size, 16);
     unsetenv("QZCONSOLE");
     unsetenv("VAROVU");
     return 0;

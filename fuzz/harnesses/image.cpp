@@ -9,6 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {"-t", "はし"},
         {"-b", "a", "-mg"},
     };
-    fuzz::RunOne(fuzz::Scratch() + "/disc.iso", runs, size, 16);
+    fuzz::RunOne(fuzz::Scratch() + "/disc.iso", runs, size, fuzz::kTracedBytesPerByte);
     return 0;
 }

@@ -16,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {"-t", "-pk1", "1", "なべ*", "-pk1", "2", "しお"},
         {"-t", "-v", "-pk1", "2", "*ふ"},
     };
-    fuzz::RunOne(fuzz::PutDisc(1, fuzz::Bytes(data, size)), searches, size, 16);
+    fuzz::RunOne(fuzz::PutDisc(1, fuzz::Bytes(data, size)), searches, size, fuzz::kTracedBytesPerByte);
     return 0;
 }

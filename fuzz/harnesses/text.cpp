@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {"-cr"},
         {"-v", "-qzg", "-cr"},
     };
-    fuzz::RunOne(fuzz::PutDisc(1, fuzz::Bytes(data, size)), runs, size, 16);
+    fuzz::RunOne(fuzz::PutDisc(1, fuzz::Bytes(data, size)), runs, size, fuzz::kTracedBytesPerByte);
     return 0;
 }

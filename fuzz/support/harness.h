@@ -44,9 +44,10 @@ Outcome RunViewer(const std::vector<std::string>& args);
 // Runs the viewer on the disc `disc` (RunViewer with "-d DISC" first) with one of the lists of
 // arguments `runs`, the one that the input's size chooses (modulo the number of lists), so that
 // each execution is one run and mutations that grow or shrink an input move it to another, and
-// checks the run's output against an input of `inputSize` bytes (CheckBounded).
+// checks the run's output against an input of `inputSize` bytes (CheckBounded, with `extra`
+// bytes more allowed).
 void RunOne(const std::string& disc, const std::vector<std::vector<std::string>>& runs, size_t inputSize,
-            size_t perInputByte);
+            size_t perInputByte, size_t extra = 0);
 
 // The input as bytes.
 inline std::string_view Bytes(const uint8_t* data, size_t size) {
@@ -55,6 +56,10 @@ inline std::string_view Bytes(const uint8_t* data, size_t size) {
 
 // Aborts when a run wrote more than `perInputByte` bytes for each byte of an input of
 // `inputSize` bytes, beyond `fixed` bytes of messages and frames that any run may write.
-void CheckBounded(const Outcome& outcome, size_t inputSize, size_t perInputByte, size_t fixed = 1 << 16);
+inline constexpr size_t kMessageAllowance = 1 << 16;
+// What a traced run (-v) may write for each byte of a book file: a block entry of 16 bytes is
+// listed in a line of some 60 bytes, and a damaged table it names adds a trace and a message.
+inline constexpr size_t kTracedBytesPerByte = 64;
+void CheckBounded(const Outcome& outcome, size_t inputSize, size_t perInputByte, size_t fixed = kMessageAllowance);
 
 }  // namespace fuzz
