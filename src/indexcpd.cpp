@@ -94,9 +94,14 @@ int LoadCompound() {
         gCompoundSearches.clear();  // the book is searched as one without compound searches
     }
     try {
-        for (size_t i = 0; i < gCompoundSearches.size(); ++i) {
-            const BlockEntry* entry = FindEntry(gBlockTable.entries, kCompoundTableType, static_cast<int>(i));
-            ReadCompoundSearch(static_cast<int>(i) + 1, *entry, gCompoundSearches[i]);
+        // The tables in the order the block entry table lists them, in one pass over it: a
+        // damaged table may list thousands.
+        size_t read = 0;
+        for (const BlockEntry& entry : gBlockTable.entries) {
+            if (entry.typeCode == kCompoundTableType && read < gCompoundSearches.size()) {
+                ReadCompoundSearch(static_cast<int>(read) + 1, entry, gCompoundSearches[read]);
+                ++read;
+            }
         }
     } catch (const std::bad_alloc&) {
         ErrPrintf("%s", kNoMemory);
