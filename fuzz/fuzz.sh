@@ -6,14 +6,16 @@
 #       its regression inputs; fails on the first finding. The corpus in the repository stays
 #       as it is.
 #   fuzz/fuzz.sh long BIN-DIR NAME SECONDS [JOBS]
-#       harness NAME for SECONDS in JOBS processes at once (default 1) that share their corpus,
-#       their logs in fuzz-NAME.*.log; the inputs found that add coverage are merged into
-#       fuzz/corpus/NAME. The last line shows the executions, their rate and the coverage.
+#       harness NAME for SECONDS in JOBS processes at once (default 1) that share the corpus
+#       fuzz-corpus/NAME in the current directory: it starts from the seeds and keeps, from one
+#       long run to the next, the inputs that add coverage. Logs in fuzz-NAME.*.log; the last
+#       line gives the executions, their rate and the coverage of the corpus.
 #   fuzz/fuzz.sh seeds MKBOOK
 #       writes the seed corpora and the fixed discs' files again with the book writer.
 #
 # A finding's input is written to fuzz-findings/NAME/ in the current directory (QZFUZZ_FINDINGS
-# chooses another); keep it in fuzz/regressions/NAME/ once its cause is fixed.
+# chooses another); keep it in fuzz/regressions/NAME/ once its cause is fixed. The corpora in the
+# repository hold the seeds and what the regressions or a long run showed worth keeping.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -61,29 +63,27 @@ run_short() {
 }
 
 run_long() {
-    local bin=$1 name=$2 seconds=$3 jobs=${4:-1} work job
-    work=$(mktemp -d)
-    mkdir -p "$findings/$name"
+    local bin=$1 name=$2 seconds=$3 jobs=${4:-1} corpus=$PWD/fuzz-corpus/$2 job
+    mkdir -p "$findings/$name" "$corpus"
     # Each process fuzzes on its own and takes up what the others add to the shared corpus.
     # Leaks are left to the short runs: looking for them after each new input costs a tenth.
     for job in $(seq "$jobs"); do
-        "$bin/fuzz_$name" "${options[@]}" -max_len="$(max_len "$name")" -detect_leaks=0 -reload=1 \
-            -max_total_time="$seconds" "-artifact_prefix=$findings/$name/" "$work" $(inputs "$name") \
+        "$bin/fuzz_$name" "${options[@]}" -max_len="$(max_len "$name")" -detect_leaks=0 \
+            -max_total_time="$seconds" "-artifact_prefix=$findings/$name/" "$corpus" $(inputs "$name") \
             2>"fuzz-$name.$job.log" &
     done
     local failed=0
     for job in $(seq "$jobs"); do
         wait -n || failed=1
     done
-    "$bin/fuzz_$name" "${options[@]}" -merge=1 "$here/corpus/$name" "$work" 2>"fuzz-$name.merge.log"
-    rm -rf "$work"
     # The total of the processes, and the coverage of the corpus they leave.
     local runs rate coverage
     runs=$(awk '/^stat::number_of_executed_units/ { n += $2 } END { print n }' fuzz-"$name".[0-9]*.log)
     rate=$(awk '/^stat::average_exec_per_sec/ { n += $2 } END { print n }' fuzz-"$name".[0-9]*.log)
-    coverage=$("$bin/fuzz_$name" "${options[@]}" -runs=0 "$here/corpus/$name" 2>&1 |
+    coverage=$("$bin/fuzz_$name" "${options[@]}" -runs=0 "$corpus" $(inputs "$name") 2>&1 |
                sed -n 's/^#[0-9]*.*INITED cov: \([0-9]*\) ft: \([0-9]*\).*/cov \1, ft \2/p')
     echo "$name: $runs runs in $seconds s by $jobs processes, $rate per second; corpus: $coverage"
+    rmdir "$findings/$name" "$findings" 2>/dev/null || true
     return "$failed"
 }
 
