@@ -4,8 +4,8 @@
 Small books are written by the book writer from sources made here, each showing a few of the
 format's features in as few blocks as it can: index levels, groups, condition indexes, the
 layouts of other authoring tools, compound searches, gaiji fonts and a copyright text. Their
-files, and a few command lines, tables and images made around them, become the seeds; the
-entries that longer runs added to a corpus stay beside them.
+files, and a few command lines, tables and images made around them, become the seeds; inputs
+of other names kept in a corpus stay beside them.
 
 usage: seeds.py MKBOOK FUZZ-DIRECTORY
 """
