@@ -1,9 +1,12 @@
 // indexcpd: reads the compound search tables (layout in bookformat.h), each from the first byte
 // of the start block of a type-0xFF entry and as one stream: a header with the item count, then
 // for each item a 32-byte head and its block entries. Counts are not trusted: a table is read as
-// far as the book file holds it in full, and a message says that the rest is missing.
+// far as the book file holds it in full, and a message says that the rest is missing; all
+// tables together read no more bytes than the file holds.
 #include "indexcpd.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -20,10 +23,16 @@ namespace {
 
 constexpr char kNoMemory[] = "複合検索ブロックエントリテーブルのメモリーが確保できませんでした．\n";
 
-// Reads the item head at `position`; false when the book file does not hold it in full.
-bool ReadItemHead(uint64_t& position, CompoundItem& item, uint8_t& entryCount) {
+// Reads `count` bytes at `position` when they lie before `end` and the book file holds them.
+bool ReadBefore(uint64_t position, void* bytes, size_t count, uint64_t end) {
+    return position <= end && count <= end - position && ReadBook(position, bytes, count) == count;
+}
+
+// Reads the item head at `position`; false when the book file does not hold it in full before
+// `end`.
+bool ReadItemHead(uint64_t& position, CompoundItem& item, uint8_t& entryCount, uint64_t end) {
     unsigned char head[kCompoundItemHeadSize];
-    if (ReadBook(position, head, sizeof head) != sizeof head) {
+    if (!ReadBefore(position, head, sizeof head, end)) {
         return false;
     }
     position += sizeof head;
@@ -35,12 +44,13 @@ bool ReadItemHead(uint64_t& position, CompoundItem& item, uint8_t& entryCount) {
     return true;
 }
 
-// Reads `count` block entries at `position` into the item; false when the book file ends first.
-bool ReadItemEntries(uint64_t& position, CompoundItem& item, uint8_t count) {
+// Reads `count` block entries at `position` into the item; false when the book file or `end`
+// comes first.
+bool ReadItemEntries(uint64_t& position, CompoundItem& item, uint8_t count, uint64_t end) {
     TracePrintf("%s", kBlockEntryColumns);
     for (uint8_t i = 0; i < count; ++i) {
         unsigned char bytes[kBlockEntrySize];
-        if (ReadBook(position, bytes, sizeof bytes) != sizeof bytes) {
+        if (!ReadBefore(position, bytes, sizeof bytes, end)) {
             return false;
         }
         position += sizeof bytes;
@@ -50,33 +60,36 @@ bool ReadItemEntries(uint64_t& position, CompoundItem& item, uint8_t count) {
     return true;
 }
 
-// Reads compound search `number` (from 1) from the table of `entry`.
-void ReadCompoundSearch(int number, const BlockEntry& entry, CompoundSearch& search) {
-    uint64_t position = BlockOffset(entry.startBlock);
+// Reads compound search `number` (from 1) from the table of `entry`, from at most `budget`
+// bytes, and takes the bytes it read from the budget.
+void ReadCompoundSearch(int number, const BlockEntry& entry, CompoundSearch& search, uint64_t& budget) {
+    uint64_t start = BlockOffset(entry.startBlock);
+    uint64_t end = start + std::min(budget, UINT64_MAX - start);
     unsigned char header[kCompoundHeaderSize];
-    bool whole = ReadBook(position, header, sizeof header) == sizeof header;
+    bool whole = ReadBefore(start, header, sizeof header, end);
     uint16_t count = whole ? BigEndianWord(header) : 0;
     TracePrintf("複合検索エントリ数:%d\n", count);
-    position += kCompoundHeaderSize;
-    if (!whole || !ReadCompoundItems(position, search, count)) {
+    uint64_t position = start + kCompoundHeaderSize;
+    if (!whole || !ReadCompoundItems(position, search, count, end)) {
         ErrPrintf("複合検索%dのテーブルが途中で切れているので，読めた%d項目だけを使います．\n", number,
                   static_cast<int>(search.items.size()));
     }
+    budget -= whole ? position - start : 0;
 }
 
 void WriteItemsRule() { ConsoleWrite(kStdout, "  " + RuleChars(2) + "  " + RuleChars(12) + "\n"); }
 
 }  // namespace
 
-bool ReadCompoundItems(uint64_t& position, CompoundSearch& search, uint16_t count) {
+bool ReadCompoundItems(uint64_t& position, CompoundSearch& search, uint16_t count, uint64_t end) {
     for (uint16_t i = 0; i < count; ++i) {
         CompoundItem item;
         uint8_t entryCount = 0;
-        if (!ReadItemHead(position, item, entryCount)) {
+        if (!ReadItemHead(position, item, entryCount, end)) {
             return false;
         }
         TracePrintf("識別子エントリ数:%3d  検索項目名:%s\n", entryCount, item.name.c_str());
-        bool whole = ReadItemEntries(position, item, entryCount);
+        bool whole = ReadItemEntries(position, item, entryCount, end);
         search.items.push_back(std::move(item));
         if (!whole) {
             return false;
@@ -95,11 +108,14 @@ int LoadCompound() {
     }
     try {
         // The tables in the order the block entry table lists them, in one pass over it: a
-        // damaged table may list thousands.
+        // damaged table may list thousands. Together they read no more bytes than the book
+        // file holds, which the tables of a real book never do: tables of a damaged one that
+        // overlap would otherwise read the same bytes over and over.
+        uint64_t budget = gBook.file->Size();
         size_t read = 0;
         for (const BlockEntry& entry : gBlockTable.entries) {
             if (entry.typeCode == kCompoundTableType && read < gCompoundSearches.size()) {
-                ReadCompoundSearch(static_cast<int>(read) + 1, entry, gCompoundSearches[read]);
+                ReadCompoundSearch(static_cast<int>(read) + 1, entry, gCompoundSearches[read], budget);
                 ++read;
             }
         }

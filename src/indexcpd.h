@@ -2,6 +2,7 @@
 // item its name and the block entries of its own indexes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,9 @@ extern std::vector<CompoundSearch> gCompoundSearches;
 int LoadCompound();
 
 // Reads `count` items of a compound search table from byte `position` of the book file on, into
-// `search`; `position` moves past them. False when the book file ends before the last of them:
-// `search` then holds the items read in full.
-bool ReadCompoundItems(uint64_t& position, CompoundSearch& search, uint16_t count);
+// `search`; `position` moves past them. False when the book file or byte `end` comes before the
+// last of them: `search` then holds the items read in full.
+bool ReadCompoundItems(uint64_t& position, CompoundSearch& search, uint16_t count, uint64_t end);
 
 // Lists the items of compound search `index` (from 0) on standard output.
 void ListCompoundItems(int index);

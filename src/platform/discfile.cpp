@@ -178,12 +178,15 @@ std::unique_ptr<DiscFile> DiscFile::Open(const std::string& path) {
     }
     // A directory opens for reading but holds no bytes; DOS did not open it at all.
     struct stat status;
-    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    bool known = fstat(fd, &status) == 0;
+    if (known && S_ISDIR(status.st_mode)) {
         close(fd);
         errno = EISDIR;
         return nullptr;
     }
-    return std::unique_ptr<DiscFile>(new DiscFile(fd));
+    // Only a regular file tells its length; a device is read until it ends.
+    uint64_t length = known && S_ISREG(status.st_mode) ? static_cast<uint64_t>(status.st_size) : UINT64_MAX;
+    return std::unique_ptr<DiscFile>(new DiscFile(fd, 0, length));
 }
 
 DiscFile::DiscFile(int fd, uint64_t start, uint64_t length)

@@ -40,6 +40,9 @@ public:
         return ReadThroughCache(position, buffer, count);
     }
 
+    // The file's length in bytes as it was opened; UINT64_MAX when unknown (a device).
+    uint64_t Size() const { return length_; }
+
 private:
     // A run of consecutive blocks as the file holds them.
     struct Line {

@@ -209,5 +209,30 @@ TEST(CompoundSearchTest, DamagedTablesAreReadAsFarAsTheyGo) {
     }
 }
 
+// A damaged block entry table may name one area as a thousand compound search tables. Together
+// they are read from no more bytes than the book file holds, so the items read stay below what
+// the file can hold; compound search 1, read first, is searched as ever.
+TEST(CompoundSearchTest, OverlappingTablesReadNoMoreThanTheFileHolds) {
+    mkbook::Book book = Kitchen();
+    // the block entry table itself, read as a compound search table: its entry count is the
+    // item count
+    book.extraEntries.assign(1000, {.type = 0xFF, .startBlock = 1, .blockCount = 1});
+    std::string bytes = mkbook::BuildBook(book).bytes;
+    DiscDir disc(OneBookDisc(bytes));
+    RunResult result = RunQz(kDosV, {"-d", disc.path(), "-v", "-rc"});
+    EXPECT_EQ(result.status, 0);
+    size_t items = 0;
+    for (size_t at = result.out.find("識別子エントリ数:"); at != std::string::npos;
+         at = result.out.find("識別子エントリ数:", at + 1)) {
+        ++items;
+    }
+    EXPECT_LE(items, bytes.size() / 32);
+    EXPECT_NE(result.err.find("複合検索1002のテーブルが途中で切れているので，読めた0項目だけを使います．\n"),
+              std::string::npos);
+    RunResult search = RunQz(kDosV, {"-d", disc.path(), "-t", "-pk1", "2", "こめ"});
+    EXPECT_EQ(search.status, 0);
+    EXPECT_EQ(search.out, kSource + "おにぎり\nやきおにぎり\nすし\n");
+}
+
 }  // namespace
 }  // namespace qztest
