@@ -64,6 +64,7 @@ run_short() {
 
 run_long() {
     local bin=$1 name=$2 seconds=$3 jobs=${4:-1} corpus=$PWD/fuzz-corpus/$2 job
+    local began=$SECONDS
     mkdir -p "$findings/$name" "$corpus"
     # Each process fuzzes on its own and takes up what the others add to the shared corpus.
     # Leaks are left to the short runs: looking for them after each new input costs a tenth.
@@ -82,7 +83,7 @@ run_long() {
     rate=$(awk '/^stat::average_exec_per_sec/ { n += $2 } END { print n }' fuzz-"$name".[0-9]*.log)
     coverage=$("$bin/fuzz_$name" "${options[@]}" -runs=0 "$corpus" $(inputs "$name") 2>&1 |
                sed -n 's/^#[0-9]*.*INITED cov: \([0-9]*\) ft: \([0-9]*\).*/cov \1, ft \2/p')
-    echo "$name: $runs runs in $seconds s by $jobs processes, $rate per second; corpus: $coverage"
+    echo "$name: $runs runs in $((SECONDS - began)) s by $jobs processes, $rate per second; corpus: $coverage"
     rmdir "$findings/$name" "$findings" 2>/dev/null || true
     return "$failed"
 }
