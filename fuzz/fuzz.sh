@@ -2,9 +2,9 @@
 # Runs the fuzzing harnesses.
 #
 #   fuzz/fuzz.sh short BIN-DIR [SECONDS]
-#       each harness of BIN-DIR (fuzz_NAME) for SECONDS (default 20) on a copy of its corpus and
-#       its regression inputs; fails on the first finding. The corpus in the repository stays
-#       as it is.
+#       each harness of BIN-DIR (fuzz_NAME) for SECONDS (default 20), starting from its corpus
+#       and its regression inputs, the inputs it adds going to a scratch directory; fails on the
+#       first finding. The corpus in the repository stays as it is.
 #   fuzz/fuzz.sh long BIN-DIR NAME SECONDS [JOBS]
 #       harness NAME for SECONDS in JOBS processes at once (default 1) that share the corpus
 #       fuzz-corpus/NAME in the current directory: it starts from the seeds and keeps, from one
