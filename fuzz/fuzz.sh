@@ -26,9 +26,12 @@ findings=${QZFUZZ_FINDINGS:-$PWD/fuzz-findings}
 options=(-close_fd_mask=2 "-dict=$here/qz.dict" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
 
 # The largest input of harness $1: books and files of a few dozen blocks, images a little more.
+# Gaiji: fonts of some six hundred 16-dot glyphs or books of ten blocks; -mg draws each glyph a
+# font holds, and larger fonts only make each run longer.
 max_len() {
     case $1 in
         image) echo 131072 ;;
+        gaiji) echo 20480 ;;
         *) echo 65536 ;;
     esac
 }
