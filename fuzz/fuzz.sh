@@ -26,12 +26,13 @@ findings=${QZFUZZ_FINDINGS:-$PWD/fuzz-findings}
 options=(-close_fd_mask=2 "-dict=$here/qz.dict" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
 
 # The largest input of harness $1: books and files of a few dozen blocks, images a little more.
-# Gaiji: fonts of some six hundred 16-dot glyphs or books of ten blocks; -mg draws each glyph a
-# font holds, and larger fonts only make each run longer.
+# Gaiji: a font's header block and one block of glyphs (the header can make them many small ones
+# or a few large ones); -mg draws every glyph a font holds, and larger fonts only make each run
+# longer.
 max_len() {
     case $1 in
         image) echo 131072 ;;
-        gaiji) echo 20480 ;;
+        gaiji) echo 4097 ;;
         *) echo 65536 ;;
     esac
 }

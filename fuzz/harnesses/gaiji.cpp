@@ -1,8 +1,8 @@
 // The gaiji harness: the input's first byte chooses where the fonts lie. Odd: the rest is the
 // font file of a book on a disc of the second catalog layout, standing as both its half-width
-// and its full-width gaiji file. Even: the rest is a book file of the first layout, whose font
-// blocks are read. They are read for the display codes, registration (-lg) or the table
-// template (-mg).
+// and its full-width gaiji file. Even: the rest is the font blocks of a book file of the first
+// layout, whose block entry table names them for both fonts. They are read for the display
+// codes, registration (-lg) or the table template (-mg).
 #include "harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::PutFile("disc2/BOOK/GAIJI/GA16HALF", rest);
         fuzz::PutFile("disc2/BOOK/GAIJI/GA16FULL", rest);
     } else {
-        disc = fuzz::PutDisc(1, rest);
+        disc = fuzz::PutDisc(1, fuzz::DataFile("FONTBOOK") + std::string(rest));
     }
     static const std::vector<std::vector<std::string>> runs = {
         {"-mg"},

@@ -32,7 +32,7 @@ HALF_GLYPH = ["........"] * 4 + ["..####.."] * 8 + ["........"] * 4
 COMPOUND = ["1 料理名 forward backward grouped", "1 材料 own grouped"]
 
 
-def source(layout="catalog", indexes=(), compound=(), gaiji=False, fill=2044, books=1):
+def source(layout="catalog", indexes=(), compound=(), gaiji=False, fill=2044, books=1, entries=ENTRIES):
     lines = ["[disc]", "layout = " + layout]
     for number in range(1, books + 1):
         lines += ["", "[book]", "title = 種の本%d" % number, "directory = BOOK" if number == 1 else
@@ -40,7 +40,7 @@ def source(layout="catalog", indexes=(), compound=(), gaiji=False, fill=2044, bo
         lines += ["index = " + index for index in indexes]
         lines += ["compound-item = " + item for item in compound]
         lines += ["copyright = {tab 0}種の本　{b}見本{/b}", "copyright = {tab 2}二行目{gaiji A121}"]
-        for head, kana, notation, alphabet, compound_keys, body in ENTRIES:
+        for head, kana, notation, alphabet, compound_keys, body in entries:
             lines += ["", "[entry]", "head = " + head, "kana = " + kana, "notation = " + notation]
             lines += ["alphabet = " + alphabet] if alphabet else []
             lines += ["compound-key = " + key for key in compound_keys] if compound else []
@@ -64,11 +64,14 @@ BOOKS = {
     "text": source(indexes=["forward-kana"]),
     "gaiji": source(indexes=["forward-kana"], gaiji=True),
     "gaiji-files": source(layout="catalogs", indexes=["forward-kana"], gaiji=True),
+    "fonts": source(gaiji=True, entries=()),
     "shelf": source(indexes=["forward-kana"], books=3),
     "shelf-files": source(layout="catalogs", indexes=["forward-kana"], books=3),
 }
 
 CATALOG, CATALOGS = "CATALOG", "CATALOGS"
+BLOCK = 2048
+FULL_FONT, HALF_FONT = 0xF1, 0xF2
 START, HONMON = "BOOK/START", "BOOK/DATA/HONMON"
 
 COMMAND_LINES = [
@@ -114,6 +117,30 @@ def image(disc, work, name):
     return path.read_bytes()
 
 
+def font_blocks(start):
+    """The blocks of each font of the book file `start`, by type: its block entry table gives,
+    after a 16-byte head holding the count, 16-byte entries of a type byte, a reserved byte, the
+    first block (numbered from 1) and the count of blocks."""
+    count = int.from_bytes(start[0:2], "big")
+    fonts = {}
+    for offset in range(16, 16 + 16 * count, 16):
+        entry = start[offset:offset + 16]
+        if entry[0] in (FULL_FONT, HALF_FONT):
+            first, blocks = int.from_bytes(entry[2:6], "big"), int.from_bytes(entry[6:10], "big")
+            fonts[entry[0]] = (offset, start[(first - 1) * BLOCK:(first - 1 + blocks) * BLOCK])
+    return fonts
+
+
+def font_book(start):
+    """The gaiji harness's book: the first two blocks of `start` (block entry table, copyright)
+    with both font entries naming the third block on, where the harness puts its input, so that
+    the input stands as both fonts, as a font file does in the harness's other branch."""
+    table = bytearray(start[:2 * BLOCK])
+    for offset, blocks in font_blocks(start).values():
+        table[offset + 2:offset + 10] = (3).to_bytes(4, "big") + (len(blocks) // BLOCK).to_bytes(4, "big")
+    return bytes(table)
+
+
 def corpora(discs, work):
     """The seeds of each harness, by harness: a list of (name, bytes)."""
     book = lambda name: ((discs[name] / START) if (discs[name] / START).exists() else discs[name] / HONMON).read_bytes()
@@ -124,7 +151,9 @@ def corpora(discs, work):
         "blocktable": books("kana", "compound", "gaiji") + [("head", book("compound")[:4096])],
         "compound": books("compound", "compound-foreign"),
         "text": books("text"),
-        "gaiji": [("book", b"\0" + book("gaiji")), ("half", b"\1" + (fonts / "GA16HALF").read_bytes()),
+        "gaiji": [("book", b"\0" + font_blocks(book("fonts"))[FULL_FONT][1]),
+                  ("book-half", b"\0" + font_blocks(book("fonts"))[HALF_FONT][1]),
+                  ("half", b"\1" + (fonts / "GA16HALF").read_bytes()),
                   ("full", b"\1" + (fonts / "GA16FULL").read_bytes())],
         "gaijitable": [("table", GAIJI_TABLE.encode("utf-8")),
                        ("sjis", "A121=え\r\nA122=あ\r\n".encode("cp932"))],
@@ -153,6 +182,7 @@ def main(mkbook, fuzz):
         (data / "START").write_bytes((discs["gaiji"] / START).read_bytes())
         (data / "CATALOGS").write_bytes((discs["gaiji-files"] / CATALOGS).read_bytes())
         (data / "HONMON").write_bytes((discs["gaiji-files"] / HONMON).read_bytes())
+        (data / "FONTBOOK").write_bytes(font_book((discs["fonts"] / START).read_bytes()))
 
 
 if __name__ == "__main__":
