@@ -146,13 +146,14 @@ def corpora(discs, work):
     book = lambda name: ((discs[name] / START) if (discs[name] / START).exists() else discs[name] / HONMON).read_bytes()
     books = lambda *names: [(name, book(name)) for name in names]
     fonts = discs["gaiji-files"] / "BOOK/GAIJI"
+    font_book_blocks = font_blocks(book("fonts"))
     return {
         "index": books("kana", "notation", "condition", "foreign", "compound"),
         "blocktable": books("kana", "compound", "gaiji") + [("head", book("compound")[:4096])],
         "compound": books("compound", "compound-foreign"),
         "text": books("text"),
-        "gaiji": [("book", b"\0" + font_blocks(book("fonts"))[FULL_FONT][1]),
-                  ("book-half", b"\0" + font_blocks(book("fonts"))[HALF_FONT][1]),
+        "gaiji": [("book", b"\0" + font_book_blocks[FULL_FONT][1]),
+                  ("book-half", b"\0" + font_book_blocks[HALF_FONT][1]),
                   ("half", b"\1" + (fonts / "GA16HALF").read_bytes()),
                   ("full", b"\1" + (fonts / "GA16FULL").read_bytes())],
         "gaijitable": [("table", GAIJI_TABLE.encode("utf-8")),
