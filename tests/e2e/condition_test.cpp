@@ -207,6 +207,55 @@ TEST(ConditionGroupTest, OnlyASecondPageWithoutAMatchEndsTheScan) {
     EXPECT_EQ(Search(image, {"-t", "-ck", "か"}).out, kSource + "か【蚊】\n");
 }
 
+// A condition page without the group flag, of two entries, whose first byte is no id byte. Read
+// without id bytes its entries are かき and a second one: with the key くり the page reads as
+// plain entries and かき is found; with a key of length 0 it does not read as plain entries, so
+// it is read with id bytes, and its first byte is an unknown id.
+TEST(ConditionPlainPageTest, AnEntryOfLengthZeroIsNoPlainEntry) {
+    mkbook::Book words = Words({u8"かき【柿】", u8"くり【栗】"});
+    const mkbook::BookImage base = WithIndexOfType(words, 0x80, false, {Plain(u8"かき", words.entries[0])});
+    ASSERT_EQ(base.indexes[0].levels.size(), 1u);
+    const uint32_t page = base.indexes[0].levels[0].firstBlock;
+    ASSERT_EQ(base.ByteAt(page, 0) & kGroupFlag, 0);
+    // an entry without id byte: the key's length and JIS codes, the text and heading positions
+    auto plainEntry = [](const std::string& jis, const mkbook::EntryPlaces& entry) {
+        std::string bytes(1, static_cast<char>(jis.size()));
+        bytes += jis;
+        for (const mkbook::Position& at : {entry.text, entry.heading}) {
+            for (int shift : {24, 16, 8, 0}) {
+                bytes += static_cast<char>(at.block >> shift);
+            }
+            bytes += static_cast<char>(at.offset >> 8);
+            bytes += static_cast<char>(at.offset);
+        }
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string secondKey;  // JIS codes
+        int status;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"a second key くり", "\x24\x2F\x24\x6A", 0, kSource + "かき【柿】\n", ""},
+        {"a second key of length 0", "", 1, "", "qz: (文献=小辞典) 条件検索: 未確認キーID(04)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mkbook::BookImage image = base;
+        std::string body = plainEntry("\x24\x2B\x24\x2D", base.entries[0]) + plainEntry(c.secondKey, base.entries[1]);
+        image.SetByte(page, 2, 0);
+        image.SetByte(page, 3, 2);  // two entries
+        for (size_t i = 0; i < body.size(); ++i) {
+            image.SetByte(page, static_cast<uint32_t>(4 + i), static_cast<uint8_t>(body[i]));
+        }
+        RunResult result = Search(image, {"-t", "-ck", "かき"});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
 TEST(ConditionGroupTest, UnknownEntryIdEndsWithStatusOne) {
     mkbook::Book words = Words({u8"かき【柿】"});
     mkbook::IndexItem odd = Plain(u8"かき", words.entries[0]);

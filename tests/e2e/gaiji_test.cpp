@@ -135,6 +135,43 @@ INSTANTIATE_TEST_SUITE_P(Builds, DisplayCodeTest,
                                          BuildCase{kPc98, Layout::kCatalog}, BuildCase{kPc98, Layout::kCatalogs}),
                          [](const auto& info) { return CaseName(info.param); });
 
+// One gaiji more than a build has display codes: the last of its codes goes to the gaiji before
+// the last, and the last gaiji has none, so it is bracketed; -lg names it as the one gaiji that
+// could not be loaded.
+TEST(DisplayCodeRangeTest, TheLastDisplayCodeIsGivenAndNoneAfterIt) {
+    struct Case {
+        Build build;
+        size_t codes;          // display codes of the build
+        std::string lastCode;  // its last display code in Shift-JIS (JIS 875F, 777E)
+        uint16_t lastGiven;    // book code of the gaiji that gets it
+        uint16_t firstLeft;    // book code of the gaiji after it
+    };
+    const Case cases[] = {
+        {kDosV, 815, "\xF4\x7E", 0xA95F, 0xA960},
+        {kPc98, 188, "\xEC\x9E", 0xA27E, 0xA321},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.build.program);
+        ASSERT_EQ(NthGaijiCode(kFirst, c.codes - 1), c.lastGiven);
+        ASSERT_EQ(NthGaijiCode(kFirst, c.codes), c.firstLeft);
+        TextStream line;
+        line.Gaiji(kFirst).Gaiji(c.lastGiven).Gaiji(c.firstLeft);
+        DiscDir disc(GaijiDisc(line, {std::nullopt, Font(16, c.codes + 1)}));
+        std::string expected = DisplayCode(FirstDisplayCode(c.build)) + c.lastCode + Format("[z%04lX]", c.firstLeft);
+        TempDir store;
+        std::vector<std::string> environment = {"LC_ALL=C", "XDG_DATA_HOME=" + store.path().string()};
+        RunResult plain = RunQz(c.build, {"-d", disc.path(), "がいじ"}, environment);
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_EQ(plain.err, "");
+        EXPECT_EQ(BodyLine(plain), expected);
+        RunResult registered = RunQz(c.build, {"-d", disc.path(), "-lg", "がいじ"}, environment);
+        EXPECT_EQ(registered.status, 0);
+        EXPECT_EQ(registered.err, std::string(c.build.program) + ": (文献=小辞典) " +
+                                      Format("%04lXから1個の外字がロードできませんでした．\n", c.firstLeft));
+        EXPECT_EQ(BodyLine(registered), expected);
+    }
+}
+
 TEST(GaijiTraceTest, AssignmentsStandSevenToALine) {
     DiscDir disc(GaijiDisc(TextStream(), {std::nullopt, Font(16, 9, 0xA17D)}));
     RunResult result = RunQz(kDosV, {"-d", disc.path(), "-v", "がいじ"});

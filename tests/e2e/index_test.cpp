@@ -1,5 +1,6 @@
-// Index pages end to end: groups on the final level, the trace of a descent and a scan, the
-// search-kind and block entry listings, and damaged books.
+// Index pages end to end: groups on the final level, the trace of a descent and a scan, where a
+// scan ends on a page above the final level, the search-kind and block entry listings, and
+// damaged books.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -119,6 +120,55 @@ TEST(TraceTest, DescentAndScanAreTraced) {
     size_t at = result.out.find("■検索インデックスの選択");
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(result.out.substr(at), expected);
+}
+
+// A final level of two pages, かき then くり, whose second page is marked as an upper-level page:
+// the scan that found かき on the first page (not the last of its level) steps on to a page that
+// is no final-level page. An exact-match scan then finds nothing, whatever it found before; a
+// condition or compound item scan ends there with what it found.
+TEST(ScanEndTest, APageAboveTheFinalLevelEndsTheScan) {
+    mkbook::Book words = Words({u8"かき【柿】", u8"くり【栗】"});
+    const std::vector<IndexItem> items = {Plain(u8"かき", words.entries[0]), Plain(u8"くり", words.entries[1], true)};
+    auto ownIndex = [&](uint8_t type) { return WithIndexOfType(words, type, false, items); };
+    auto itemIndex = [&](uint8_t type) {
+        mkbook::Book book = words;
+        book.compounds = {{.items = {{.name = U8(u8"名前"), .indexes = {{.type = type, .items = items}}}}}};
+        return mkbook::BuildBook(book);
+    };
+    struct Case {
+        const char* name;
+        mkbook::BookImage image;
+        mkbook::LevelLayout final;
+        std::vector<std::string> arguments;
+        std::string found;
+    };
+    mkbook::BookImage forward = ownIndex(0x90);
+    mkbook::BookImage condition = ownIndex(0x80);
+    mkbook::BookImage itemForward = itemIndex(0x91);
+    mkbook::BookImage itemOwn = itemIndex(0xA1);
+    const Case cases[] = {
+        {"a forward index", forward, forward.indexes[0].levels.back(), {"-t", "かき"}, ""},
+        {"a condition index", condition, condition.indexes[0].levels.back(), {"-t", "-ck", "かき"}, "かき【柿】\n"},
+        {"a compound item's forward index", itemForward, itemForward.compounds[0].items[0][0].levels.back(),
+         {"-t", "-pk1", "1", "かき"}, ""},
+        {"a compound item's own index", itemOwn, itemOwn.compounds[0].items[0][0].levels.back(),
+         {"-t", "-pk1", "1", "かき"}, "かき【柿】\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.final.blockCount, 2u);
+        // as the book was written, かき is found
+        RunResult whole = Search(c.image, c.arguments);
+        EXPECT_EQ(whole.status, 0);
+        EXPECT_EQ(whole.out, kSource + "かき【柿】\n");
+        mkbook::BookImage image = c.image;
+        uint32_t second = c.final.firstBlock + 1;
+        image.SetByte(second, 0, image.ByteAt(second, 0) & ~kFinalLevel);
+        RunResult result = Search(image, c.arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, c.found.empty() ? "" : kSource + c.found);
+    }
 }
 
 TEST(ListingTest, SearchKindsAndBlockEntries) {

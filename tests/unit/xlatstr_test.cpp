@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "print.h"
 
@@ -349,6 +350,70 @@ TEST(SeionKey, PlainFormsAndTheirVowels) {
     }
 }
 
+// Every katakana ァ-ヶ, row by row: its plain-kana form (voicing marks dropped, small kana made
+// big, except that ヮ stays ヮ and ヴ stays ヴ), the vowel that a long-vowel mark after it spells,
+// and its half-width form (a voiced kana with ﾞ, a semi-voiced one with ﾟ).
+struct KanaRow {
+    const char* name;
+    std::string katakana, plain, vowels;
+    std::vector<std::string> halfWidth;
+};
+
+const KanaRow kKanaRows[] = {
+    {"ア行", "ァアィイゥウェエォオ", "アアイイウウエエオオ", "アアイイウウエエオオ",
+     {"ｧ", "ｱ", "ｨ", "ｲ", "ｩ", "ｳ", "ｪ", "ｴ", "ｫ", "ｵ"}},
+    {"カ行", "カガキギクグケゲコゴ", "カカキキククケケココ", "アアイイウウエエオオ",
+     {"ｶ", "ｶﾞ", "ｷ", "ｷﾞ", "ｸ", "ｸﾞ", "ｹ", "ｹﾞ", "ｺ", "ｺﾞ"}},
+    {"サ行", "サザシジスズセゼソゾ", "ササシシススセセソソ", "アアイイウウエエオオ",
+     {"ｻ", "ｻﾞ", "ｼ", "ｼﾞ", "ｽ", "ｽﾞ", "ｾ", "ｾﾞ", "ｿ", "ｿﾞ"}},
+    {"タ行", "タダチヂッツヅテデトド", "タタチチツツツテテトト", "アアイイウウウエエオオ",
+     {"ﾀ", "ﾀﾞ", "ﾁ", "ﾁﾞ", "ｯ", "ﾂ", "ﾂﾞ", "ﾃ", "ﾃﾞ", "ﾄ", "ﾄﾞ"}},
+    {"ナ行", "ナニヌネノ", "ナニヌネノ", "アイウエオ", {"ﾅ", "ﾆ", "ﾇ", "ﾈ", "ﾉ"}},
+    {"ハ行", "ハバパヒビピフブプヘベペホボポ", "ハハハヒヒヒフフフヘヘヘホホホ", "アアアイイイウウウエエエオオオ",
+     {"ﾊ", "ﾊﾞ", "ﾊﾟ", "ﾋ", "ﾋﾞ", "ﾋﾟ", "ﾌ", "ﾌﾞ", "ﾌﾟ", "ﾍ", "ﾍﾞ", "ﾍﾟ", "ﾎ", "ﾎﾞ", "ﾎﾟ"}},
+    {"マ行", "マミムメモ", "マミムメモ", "アイウエオ", {"ﾏ", "ﾐ", "ﾑ", "ﾒ", "ﾓ"}},
+    {"ヤ行", "ャヤュユョヨ", "ヤヤユユヨヨ", "アアウウオオ", {"ｬ", "ﾔ", "ｭ", "ﾕ", "ｮ", "ﾖ"}},
+    {"ラ行", "ラリルレロ", "ラリルレロ", "アイウエオ", {"ﾗ", "ﾘ", "ﾙ", "ﾚ", "ﾛ"}},
+    {"ワ行", "ヮワヰヱヲ", "ヮワイエヲ", "アアイエオ", {"ﾜ", "ﾜ", "ｲ", "ｴ", "ｦ"}},
+    {"ン", "ン", "ン", "ウ", {"ﾝ"}},
+    {"ヴ", "ヴ", "ヴ", "ヴ", {"ｳﾞ"}},
+    {"ヵヶ", "ヵヶ", "カケ", "アエ", {"ｶ", "ｹ"}},
+};
+
+// The character at place `n` of a text of two-byte characters.
+std::string CharAt(const std::string& text, size_t n) { return text.substr(2 * n, 2); }
+
+// Calls `check` with each katakana of the rows and with the hiragana at its place (ぁ-ん run
+// alongside ァ-ン), giving the row and the kana's place in it.
+void ForEachKana(const std::function<void(const KanaRow&, size_t, const std::string&)>& check) {
+    std::string all;
+    size_t place = 0;
+    for (const KanaRow& row : kKanaRows) {
+        all += row.katakana;
+        ASSERT_TRUE(row.plain.size() == row.katakana.size() && row.vowels.size() == row.katakana.size() &&
+                    row.halfWidth.size() * 2 == row.katakana.size())
+            << row.name;
+        for (size_t n = 0; n < row.katakana.size() / 2; ++n, ++place) {
+            check(row, n, CharAt(row.katakana, n));
+            if (2 * place < kAllHiragana.size()) {
+                check(row, n, CharAt(kAllHiragana, place));
+            }
+        }
+    }
+    // the rows hold every katakana once, in code order
+    EXPECT_EQ(all, kAllKatakana);
+}
+
+TEST(SeionKey, EveryKanaHasItsPlainFormAndItsVowel) {
+    ForEachKana([](const KanaRow& row, size_t n, const std::string& kana) {
+        std::string destination;
+        SeionKey(kana, destination, kJapanese);
+        EXPECT_EQ(destination, CharAt(row.plain, n)) << row.name << " " << kana;
+        SeionKey(kana + "ー", destination, kJapanese);
+        EXPECT_EQ(destination, CharAt(row.plain, n) + CharAt(row.vowels, n)) << row.name << " " << kana << "ー";
+    });
+}
+
 TEST(SeionKey, CopiesWhatIsNoKana) {
     const std::pair<std::string, std::string> cases[] = {
         {"ガッコウ", "カツコウ"},
@@ -511,6 +576,14 @@ TEST(ZenToHanChar, Examples) {
         EXPECT_EQ(text, half) << full;
         EXPECT_EQ(length, static_cast<int>(half.size())) << full;
     }
+}
+
+TEST(ZenToHanChar, EveryKanaHasItsHalfWidthForm) {
+    ForEachKana([](const KanaRow& row, size_t n, const std::string& kana) {
+        auto [text, length] = ZenToHan(kana);
+        EXPECT_EQ(text, row.halfWidth[n]) << row.name << " " << kana;
+        EXPECT_EQ(length, static_cast<int>(row.halfWidth[n].size())) << row.name << " " << kana;
+    });
 }
 
 TEST(ZenToHanChar, DigitsAndLetters) {
