@@ -1,47 +1,75 @@
-// catalog: the disc's catalog of books, the choice of a book and its book file.
+// catalog: a disc: its drive, opened once, its catalog of books, and the choice of a book.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/discfile.h"
 
-// The book of the current run, as chosen by SelectBook.
-struct Book {
-    int layout = 1;                  // catalog layout of the disc, fixed by the first catalog access
-    std::unique_ptr<DiscFile> file;  // the open book file of the current run
-    std::string directory;           // the book's directory name, upper-cased
-    std::string title;               // the book's title in Shift-JIS; empty until a book is selected
-    std::string tableName;           // base name of the gaiji table file for this run
+// One book of the catalog.
+struct CatalogEntry {
+    int number = 0;         // layout 1: the entry's number byte; layout 2: its place, from 1
+    std::string directory;  // upper-cased
+    std::string title;      // Shift-JIS
 };
 
-extern Book gBook;
+// A disc, as a directory or an image, and its catalog, read when it is first asked for.
+class Disc {
+public:
+    // The disc at `drivePath`; its titles are read in QZG mode when `qzgMode` is set.
+    Disc(const std::string& drivePath, bool qzgMode);
 
-// Returns the number of books of the disc and fixes the catalog layout. Ends the program when
-// neither catalog file opens.
-uint16_t CountBooks(const std::string& drivePath);
+    const std::string& Path() const { return drive_.Path(); }
+    bool QzgMode() const { return qzgMode_; }
 
-// Chooses the book that `request` names (a number or the beginning of a directory name; upper-
-// cased in place), opens its book file and returns the catalog layout. When the disc holds
-// several books and nothing was requested, lists them and ends the program with status 2; ends
-// the program on every failure.
-int SelectBook(const std::string& drivePath, std::string& request);
+    // Opens the file `name` of the disc; null when it is not there. Stops the run when the disc
+    // is an image that is at fault: no ISO 9660 image, damaged on the way to the file, or
+    // holding the file in a way it cannot be read.
+    std::unique_ptr<DiscFile> OpenFile(const std::string& name);
 
-// Lists the books of the disc (-bc) and ends the program with status 2.
-[[noreturn]] void ListCatalog(const std::string& drivePath);
+    // The catalog layout (1 "catalog", 2 "catalogs"), the book count the catalog's header gives,
+    // and the entries the catalog holds in full, in catalog order, up to that count. The first
+    // call reads the catalog; each stops the run while neither catalog file opens.
+    int Layout();
+    uint16_t BookCount();
+    const std::vector<CatalogEntry>& Entries();
 
-// Closes the book file of the current run.
-void CloseBook();
+private:
+    void ReadCatalog();
 
-// Opens the file `name` of the disc; null when it is not there. Ends the program when the disc is
-// an image that is at fault: no ISO 9660 image, damaged on the way to the file, or holding the
-// file in a way it cannot be read.
-std::unique_ptr<DiscFile> OpenOnDisc(const std::string& drivePath, const std::string& name);
+    DiscDrive drive_;
+    bool qzgMode_;
+    bool read_ = false;  // the catalog has been read
+    int layout_ = 1;
+    uint16_t bookCount_ = 0;
+    std::vector<CatalogEntry> entries_;
+};
 
-// Copies up to `count` bytes of the current book file from byte `position`; returns how many the
-// file holds there (none without a book file). Every reader of the book file reads through here.
-inline size_t ReadBook(uint64_t position, void* buffer, size_t count) {
-    return gBook.file ? gBook.file->ReadAt(position, buffer, count) : 0;
-}
+// The request of the -bc listing: no directory name begins with it (they have at most 8
+// characters), and as a number it is 0, so in layout 1 the listing stops at an entry numbered 0.
+inline constexpr char kListingRequest[] = "CatalogList";
+
+// Where a request (upper-cased) falls in the catalog: the first entry that it names by the
+// beginning of its directory name or by its number, and the entries a listing shows, up to and
+// including that one.
+struct CatalogMatch {
+    std::optional<size_t> found;  // index in the entries
+    size_t listed = 0;            // entries of the listing
+};
+CatalogMatch MatchCatalog(const std::vector<CatalogEntry>& entries, const std::string& request);
+
+// The book that a request chooses: a matching entry, else the only entry of a one-book disc,
+// else (on a disc of several books) the request itself taken as a directory name.
+struct BookChoice {
+    std::optional<size_t> entry;  // index in the catalog's entries; none for a directory taken as asked
+    std::string directory;
+    std::string title;  // empty for a directory taken as asked
+};
+BookChoice ChooseBook(Disc& disc, const std::string& request);
+
+// The name of the book file of `directory` in the disc's layout.
+std::string BookFileName(int layout, const std::string& directory);

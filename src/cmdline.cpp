@@ -3,10 +3,11 @@
 // The first word names the program (QZG starts QZG mode). QZNAME and QZSKIP give the book
 // request and the skip list. The other words are read left to right against the option table, in
 // its order; the first row that matches wins, and any other word is a keyword. Keywords become
-// KeyList entries in their prepared search form; -hd and -sd add dump entries.
+// KeyList entries in their prepared search form; -hd and -sd add dump entries. The words of a
+// query stream's line come after the command line's own, and may hold only the options that
+// shape one lookup.
 #include "cmdline.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -17,7 +18,6 @@
 #include "print.h"
 #include "programinfo.h"
 #include "readnum.h"
-#include "usage.h"
 #include "xlatstr.h"
 
 namespace {
@@ -47,6 +47,8 @@ enum class Option {
     kHelp,
     kLongHelp,
     kVersion,
+    kJson,
+    kQueries,
     kUnknown,
     kKeyword,
 };
@@ -82,6 +84,24 @@ constexpr OptionRow kOptionTable[] = {
     {"-verbose", false, Option::kVerbose},       {"-v", false, Option::kVerbose},
     {"-help", false, Option::kHelp},             {"-?", false, Option::kHelp},
     {"--help", false, Option::kLongHelp},        {"--version", false, Option::kVersion},
+    {"--json", false, Option::kJson},            {"--queries", false, Option::kQueries},
+};
+
+// The options that a line of a query stream may hold: those that shape one lookup.
+constexpr Option kLineOptions[] = {Option::kTitle,    Option::kAgreement, Option::kCondition,
+                                   Option::kCompound, Option::kEndCount,  Option::kBook,
+                                   Option::kLatex,    Option::kUnuseGaiji, Option::kTableGaiji,
+                                   Option::kKeyword};
+
+// The options that write something other than entries and listings, which JSON Lines cannot
+// carry; each word stands for the option in the message.
+struct TextOnlyOption {
+    const char* word;
+    bool Settings::*setting;
+};
+constexpr TextOnlyOption kTextOnlyOptions[] = {
+    {"-to", &Settings::latexSwitch}, {"-v", &Settings::verboseSwitch}, {"-cr", &Settings::copyrightSwitch},
+    {"-mg", &Settings::templateSwitch},
 };
 
 // The first row of the table that `word` matches; `glued` is what follows a prefix form.
@@ -98,12 +118,12 @@ Option Classify(const char* word, const char*& glued) {
 
 // The words of the command line and the reading position.
 struct Words {
-    int count;
-    char** words;
-    int next;  // index of the next word to read
+    const std::vector<std::string>& words;
+    size_t next;  // index of the next word to read
 
-    bool AtEnd() const { return next >= count; }
+    bool AtEnd() const { return next >= words.size(); }
     bool PeekIsOption() const { return !AtEnd() && words[next][0] == '-'; }
+    const char* Take() { return words[next++].c_str(); }
 };
 
 // The search kind, compound number and item number in force for the next keyword.
@@ -113,9 +133,12 @@ struct Current {
     int16_t item = 0;
 };
 
+}  // namespace
+
 // The first word from the character after its last "\" or "/" (or else its last ":"), cut at
-// its first ".": /usr/bin/qz gives qz, A:\QZG.EXE gives QZG.
-std::string ProgramName(std::string_view firstWord) {
+// its first ".".
+std::string ProgramName(const std::string& word) {
+    std::string_view firstWord = word;
     size_t separator = firstWord.find_last_of("\\/");
     if (separator == std::string_view::npos) {
         separator = firstWord.rfind(':');
@@ -123,6 +146,8 @@ std::string ProgramName(std::string_view firstWord) {
     std::string_view name = separator == std::string_view::npos ? firstWord : firstWord.substr(separator + 1);
     return std::string(name.substr(0, name.find('.')));
 }
+
+namespace {
 
 // The glued number of -pc and -pk: 1 when it is 0 or missing.
 int16_t GluedNumber(const char* glued) {
@@ -133,14 +158,14 @@ int16_t GluedNumber(const char* glued) {
 // The word an option needs after it, or the usage error `missing`.
 const char* TakeArgument(Words& words, const char* missing) {
     if (words.AtEnd()) {
-        Usage(missing);
+        FailUsage(missing);
     }
-    return words.words[words.next++];
+    return words.Take();
 }
 
 void CheckRoom(const KeyList& keyList) {
     if (keyList.size() >= kKeyListCapacity) {
-        Usage("キーワードとダンプの指定は合わせて64個までです．\n");
+        FailUsage("キーワードとダンプの指定は合わせて64個までです．\n");
     }
 }
 
@@ -149,13 +174,13 @@ std::string KeywordFromConsole(const char* typed) {
     std::string word = typed;
     char32_t unmappable = 0;
     if (ConsoleIsUtf8() && !ConsoleUtf8ToSjis(word, unmappable)) {
-        UsageFormatted("キーワード'%s'にはシフトJISで表せない文字(U+%04X)があります．\n", word.c_str(),
+        FailUsageFormatted("キーワード'%s'にはシフトJISで表せない文字(U+%04X)があります．\n", word.c_str(),
                        static_cast<unsigned>(unmappable));
     }
     return word;
 }
 
-void AddKeyword(KeyList& keyList, const std::string& word, Words& words, Current& current) {
+void AddKeyword(KeyList& keyList, const std::string& word, Words& words, Current& current, const Settings& settings) {
     CheckRoom(keyList);
     try {
         KeyEntry entry;
@@ -170,7 +195,7 @@ void AddKeyword(KeyList& keyList, const std::string& word, Words& words, Current
             entry.inc = kWholeWord;
             entry.key = word;
         }
-        bool qzgMode = gSettings.qzgMode;
+        bool qzgMode = settings.qzgMode;
         UpperKey(entry.key);
         HanToZen(entry.key, qzgMode);
         HiraToKata(entry.key, qzgMode);
@@ -185,41 +210,56 @@ void AddKeyword(KeyList& keyList, const std::string& word, Words& words, Current
         entry.ref = current.kind;
         entry.sit = current.compound;
         entry.con = current.item;
-        TracePrintf("KeyList[%2d] lng=%d inc=%d ref=%d sit=%d con=%d key=%s\n", static_cast<int>(keyList.size()),
+        TracePrintf(Trace{settings.verboseSwitch}, "KeyList[%2d] lng=%d inc=%d ref=%d sit=%d con=%d key=%s\n", static_cast<int>(keyList.size()),
                     entry.lng, entry.inc, entry.ref, entry.sit, entry.con, entry.key.c_str());
         keyList.push_back(std::move(entry));
     } catch (const std::bad_alloc&) {
-        ErrPrintf("%s", msg::kNoKeywordMemory);
-        ExitProgram(kExitFailure);
+        Fail("%s", msg::kNoKeywordMemory);
     }
 }
 
 void AddDump(KeyList& keyList, int16_t kind, Words& words) {
     CheckRoom(keyList);
     if (words.AtEnd() || words.PeekIsOption()) {
-        Usage(msg::kNoPage);
+        FailUsage(msg::kNoPage);
     }
     KeyEntry entry;
     entry.ref = kind;
-    entry.key = words.words[words.next++];
-    entry.arg = !words.AtEnd() && !words.PeekIsOption() ? words.words[words.next++] : "1";
+    entry.key = words.Take();
+    entry.arg = !words.AtEnd() && !words.PeekIsOption() ? words.Take() : "1";
     keyList.push_back(std::move(entry));
 }
 
-void ReadEnvironment() {
+void ReadEnvironment(Settings& settings) {
     if (const char* name = getenv("QZNAME")) {
-        gSettings.bookRequest = name;
+        settings.bookRequest = name;
     }
     if (const char* skip = getenv("QZSKIP")) {
-        gSettings.skipList = skip;
+        settings.skipList = skip;
     }
 }
 
+// A line of a query stream shapes one lookup: any other option in it is refused.
+void CheckLineOption(Option option, const char* word) {
+    for (Option allowed : kLineOptions) {
+        if (option == allowed) {
+            return;
+        }
+    }
+    if (option == Option::kUnknown) {
+        return;  // refused as an unknown option
+    }
+    FailUsageFormatted("オプション'%s'は問い合わせの行では使えません．\n", ConsoleEcho(word).c_str());
+}
+
 // Acts on one word of the command line (and on the words it takes with it).
-void ActOnWord(const char* word, Words& words, KeyList& keyList, Current& current) {
-    Settings& s = gSettings;
+void ActOnWord(const char* word, bool inLine, Words& words, KeyList& keyList, Current& current, Settings& s) {
     const char* glued = "";
-    switch (Classify(word, glued)) {
+    Option option = Classify(word, glued);
+    if (inLine) {
+        CheckLineOption(option, word);
+    }
+    switch (option) {
     case Option::kCatalogList: s.catalogSwitch = true; break;
     case Option::kCompoundList: s.compoundListNumber = GluedNumber(glued); break;
     case Option::kQzgMode: s.qzgMode = true; break;
@@ -235,7 +275,7 @@ void ActOnWord(const char* word, Words& words, KeyList& keyList, Current& curren
         s.tableSwitch = true;
         s.useMapSwitch = false;
         if (!words.AtEnd()) {
-            const char* name = words.words[words.next++];
+            const char* name = words.Take();
             s.tableName = strcmp(name, "-") == 0 ? "" : name;
         }
         break;
@@ -260,44 +300,67 @@ void ActOnWord(const char* word, Words& words, KeyList& keyList, Current& curren
     case Option::kHexDump: AddDump(keyList, kHexDump, words); break;
     case Option::kStringDump: AddDump(keyList, kStringDump, words); break;
     case Option::kVerbose: s.verboseSwitch = true; break;
-    case Option::kHelp: Usage("");
-    case Option::kLongHelp: UsageHelp();
-    case Option::kVersion: ShowVersion();
-    case Option::kUnknown: UsageFormatted(msg::kNoSuchOption, ConsoleEcho(word).c_str());
-    case Option::kKeyword: AddKeyword(keyList, KeywordFromConsole(word), words, current); break;
+    case Option::kJson: s.jsonSwitch = true; break;
+    case Option::kQueries:
+        s.queriesSwitch = true;
+        s.queriesAt = words.next - 1;
+        s.queriesName = TakeArgument(words, "オプション'--queries'の後ろにファイル名がありません．\n");
+        break;
+    case Option::kHelp: FailUsage("");
+    case Option::kLongHelp: throw Stop{Stop::Kind::kHelp, kExitNormal, "", "", false};
+    case Option::kVersion: throw Stop{Stop::Kind::kVersion, kExitNormal, "", "", false};
+    case Option::kUnknown: FailUsageFormatted(msg::kNoSuchOption, ConsoleEcho(word).c_str());
+    case Option::kKeyword: AddKeyword(keyList, KeywordFromConsole(word), words, current, s); break;
     }
 }
 
-bool AnythingToList() {
-    const Settings& s = gSettings;
+// JSON Lines carry entries and listings, not LaTeX, traces, dumps or templates.
+void CheckJsonCombination(const Settings& s, const KeyList& keyList) {
+    if (!s.jsonSwitch) {
+        return;
+    }
+    for (const TextOnlyOption& option : kTextOnlyOptions) {
+        if (s.*option.setting) {
+            FailUsageFormatted("オプション'%s'は'--json'と一緒に使えません．\n", option.word);
+        }
+    }
+    for (const KeyEntry& entry : keyList) {
+        if (entry.ref == kHexDump || entry.ref == kStringDump) {
+            FailUsageFormatted("オプション'%s'は'--json'と一緒に使えません．\n", entry.ref == kHexDump ? "-hd" : "-sd");
+        }
+    }
+}
+
+bool AnythingToList(const Settings& s) {
     return s.catalogSwitch || s.compoundListNumber != 0 || s.searchKindListSwitch || s.copyrightSwitch ||
            s.registerSwitch || s.templateSwitch;
 }
 
 }  // namespace
 
-int ParseCmdLine(int argc, char** argv, KeyList& keyList) {
-    gSettings.programName = ProgramName(argc > 0 ? argv[0] : "");
-    if (gSettings.programName == "QZG") {
-        gSettings.qzgMode = true;
+void ParseCmdLine(const std::vector<std::string>& words, size_t lineStart, Settings& settings, KeyList& keyList) {
+    settings.programName = ProgramName(words.empty() ? "" : words[0]);
+    if (settings.programName == "QZG") {
+        settings.qzgMode = true;
     }
     if (const char* choice = ConsoleUnknownChoice()) {
-        UsageFormatted(kUnknownConsoleChoice, ConsoleEcho(choice).c_str());
+        FailUsageFormatted(kUnknownConsoleChoice, ConsoleEcho(choice).c_str());
     }
-    ReadEnvironment();
+    ReadEnvironment(settings);
 
-    Words words{argc, argv, 1};
+    Words reading{words, 1};
     Current current;
-    while (!words.AtEnd()) {
-        const char* word = words.words[words.next++];
-        ActOnWord(word, words, keyList, current);
+    while (!reading.AtEnd()) {
+        bool inLine = reading.next >= lineStart;
+        const char* word = reading.Take();
+        ActOnWord(word, inLine, reading, keyList, current, settings);
     }
 
-    if (gSettings.drivePath.empty()) {
-        Usage(msg::kNoDrive);
+    if (settings.drivePath.empty()) {
+        FailUsage(msg::kNoDrive);
     }
-    if (keyList.empty() && !AnythingToList()) {
-        Usage(msg::kNoKeyword);
+    CheckJsonCombination(settings, keyList);
+    if (keyList.empty() && !AnythingToList(settings) && !settings.queriesSwitch) {
+        FailUsage(msg::kNoKeyword);
     }
-    return static_cast<int>(keyList.size());
 }

@@ -1,7 +1,7 @@
 // dump: the page dumps and the copyright display.
 //
 // The string dump and the copyright display read the text stream with a few of the body text's
-// rules: JIS characters in Shift-JIS, gaiji through GaijiOut, the line end and the tab escapes
+// rules: JIS characters in Shift-JIS, gaiji through the gaiji output, the line end and the tab escapes
 // as a line feed and a tab, the half-width escapes as the width context of the gaiji after them
 // (half-width to begin with), any other escape code to the trace. An area of pages (of the
 // copyright area's blocks) bounds them, counted in bytes, in QZG mode in units (a gaiji or an
@@ -17,18 +17,16 @@
 #include "dump.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "bookformat.h"
-#include "catalog.h"
-#include "extern.h"
 #include "gaiji.h"
 #include "honmon.h"
 #include "pageent.h"
 #include "pagedump.h"
-#include "platform/console.h"
 #include "print.h"
 #include "sjis.h"
-#include "usage.h"
+#include "textsink.h"
 
 namespace {
 
@@ -38,6 +36,7 @@ enum class StreamKind { kStringDump, kCopyright };
 
 // The text stream that a string dump or the copyright display reads.
 struct StreamDump {
+    const StreamReading& reading;
     StreamKind kind;
     TextCursor cursor;
     uint64_t length;       // of the area, in bytes
@@ -47,7 +46,7 @@ struct StreamDump {
 
 void RefuseStartPageZero(uint32_t startPage) {
     if (startPage == 0) {
-        Usage("ダンプ開始ページは1以上を指定してください．\n");
+        FailUsage("ダンプ開始ページは1以上を指定してください．\n");
     }
 }
 
@@ -61,11 +60,18 @@ bool ReadTextByte(TextCursor& cursor, uint8_t& byte) {
 
 bool IsPrintableAscii(uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
 
+void WriteByte(StreamDump& dump, uint8_t byte) {
+    char character = static_cast<char>(byte);
+    dump.reading.sink.Text(std::string_view(&character, 1));
+}
+
+void WriteGaiji(StreamDump& dump, uint8_t b1, uint8_t b2) { dump.reading.gaiji.Write(b1, b2, dump.fullWidth != 0, dump.reading.sink); }
+
 // The escapes that both readers know; false for any other code.
 bool ApplyKnownEscape(StreamDump& dump, uint8_t code) {
     switch (code) {
     case kLineEnd:
-    case kTab: ConsolePutc(kStdout, static_cast<char>(code)); return true;
+    case kTab: WriteByte(dump, code); return true;
     case kHalfWidthStart: dump.fullWidth = 0; return true;
     case kHalfWidthEnd: dump.fullWidth = 1; return true;
     default: return false;
@@ -75,7 +81,7 @@ bool ApplyKnownEscape(StreamDump& dump, uint8_t code) {
 // The escape with `code` in two-byte mode; false when the file ends in its parameter bytes.
 bool DumpEscape(StreamDump& dump, uint8_t code) {
     if (!ApplyKnownEscape(dump, code)) {
-        TracePrintf("[Ctrl:%02X]", code);
+        TracePrintf(dump.reading.trace, "[Ctrl:%02X]", code);
     }
     if (dump.kind == StreamKind::kCopyright && (code == kTab || code == kKeyStart)) {
         uint8_t parameter[kEscapeParameterSize];
@@ -93,10 +99,10 @@ void DumpTwoByteStream(StreamDump& dump) {
         dump.counted += 2;
         if (IsJisUnitByte(b1) && IsJisUnitByte(b2)) {
             JisToSjisPair(b1, b2);
-            ConsolePutc(kStdout, static_cast<char>(b1));
-            ConsolePutc(kStdout, static_cast<char>(b2));
+            WriteByte(dump, b1);
+            WriteByte(dump, b2);
         } else if (IsGaijiFirstByte(b1)) {
-            GaijiOut(b1, b2, dump.fullWidth);
+            WriteGaiji(dump, b1, b2);
         } else if (b1 == kEscapeByte) {
             if (!DumpEscape(dump, b2)) {
                 return;
@@ -104,7 +110,7 @@ void DumpTwoByteStream(StreamDump& dump) {
         } else if (dump.kind == StreamKind::kCopyright && (b1 == 0 || b2 != 0)) {
             return;
         } else {
-            ConsolePrintf(kStdout, "[%02X][%02X]", b1, b2);
+            dump.reading.sink.Text(Formatted("[%02X][%02X]", b1, b2));
         }
     }
 }
@@ -121,7 +127,7 @@ bool DumpSingleByteEscape(StreamDump& dump) {
     if (dump.kind == StreamKind::kStringDump && !ReadTextByte(dump.cursor, code)) {
         return false;
     }
-    TracePrintf("[Ctrl:%02X]", code);
+    TracePrintf(dump.reading.trace, "[Ctrl:%02X]", code);
     return true;
 }
 
@@ -130,12 +136,12 @@ void DumpSingleByteStream(StreamDump& dump) {
     while (dump.counted < dump.length && ReadTextByte(dump.cursor, b1)) {
         ++dump.counted;
         if (IsPrintableAscii(b1)) {
-            ConsolePutc(kStdout, static_cast<char>(b1));
+            WriteByte(dump, b1);
         } else if (IsGaijiFirstByte(b1)) {
             if (!ReadTextByte(dump.cursor, b2)) {
                 return;
             }
-            GaijiOut(b1, b2, dump.fullWidth);
+            WriteGaiji(dump, b1, b2);
         } else if (b1 == kEscapeByte) {
             if (!DumpSingleByteEscape(dump)) {
                 return;
@@ -144,13 +150,13 @@ void DumpSingleByteStream(StreamDump& dump) {
             if (b1 == 0) {
                 return;
             }
-            ConsolePrintf(kStdout, "[%02X]", b1);
+            dump.reading.sink.Text(Formatted("[%02X]", b1));
         }
     }
 }
 
 void DumpStream(StreamDump dump) {
-    if (gSettings.qzgMode) {
+    if (dump.reading.qzgMode) {
         DumpSingleByteStream(dump);
     } else {
         DumpTwoByteStream(dump);
@@ -159,27 +165,27 @@ void DumpStream(StreamDump dump) {
 
 }  // namespace
 
-void HexDump(uint32_t startPage, uint32_t length) {
+void HexDump(DiscFile& file, uint32_t startPage, uint32_t length, bool qzgMode) {
     RefuseStartPageZero(startPage);
-    PageText rule = gSettings.qzgMode ? PageText::kSingleBytes : PageText::kJisPairs;
+    PageText rule = qzgMode ? PageText::kSingleBytes : PageText::kJisPairs;
     uint64_t end = std::min<uint64_t>(uint64_t{startPage} + length, kPageLimit);
     for (uint64_t page = startPage; page < end; ++page) {
-        if (!DumpPage(*gBook.file, static_cast<uint32_t>(page), rule)) {
+        if (!DumpPage(file, static_cast<uint32_t>(page), rule)) {
             break;
         }
     }
 }
 
-void StrDump(uint32_t startPage, uint32_t length) {
+void StrDump(const StreamReading& reading, uint32_t startPage, uint32_t length) {
     RefuseStartPageZero(startPage);
-    DumpStream({StreamKind::kStringDump, TextAt(startPage, 0), uint64_t{length} * kBlockSize});
+    DumpStream({reading, StreamKind::kStringDump, TextAt(reading.file, {startPage, 0}), uint64_t{length} * kBlockSize});
 }
 
-void ShowCopyright() {
-    const BlockEntry* area = FindEntry(gBlockTable.entries, kCopyrightType, 0);
+void ShowCopyright(const StreamReading& reading, const BlockTable& table) {
+    const BlockEntry* area = FindEntry(table.entries, kCopyrightType, 0);
     if (area == nullptr) {
-        ErrPrintf("このＱＺ盤には著作権データが存在しません．\n");
-        ExitProgram(kExitFailure);
+        Fail("このＱＺ盤には著作権データが存在しません．\n");
     }
-    DumpStream({StreamKind::kCopyright, TextAt(area->startBlock, 0), uint64_t{area->blockCount} * kBlockSize});
+    DumpStream({reading, StreamKind::kCopyright, TextAt(reading.file, {area->startBlock, 0}),
+                uint64_t{area->blockCount} * kBlockSize});
 }

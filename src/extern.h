@@ -1,4 +1,4 @@
-// extern: the viewer's process-wide settings, the KeyList entry and the messages that several
+// extern: the settings of one run of the viewer, the KeyList entry and the messages that several
 // modules share.
 //
 // Every text inside the viewer is Shift-JIS, as on the disc and on a DOS console; the literals
@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-// Settings made once from the program name, the environment and the command line.
+// Settings made from the program name, the environment and the command line: those of the whole
+// program, or of one query of a query stream.
 struct Settings {
     std::string programName;  // name in the usage line and in the prefix of error messages
     std::string drivePath;    // directory (or drive) holding the disc's files
@@ -29,9 +30,11 @@ struct Settings {
     bool titleSwitch = false;            // -t: print headings only
     int16_t endMarkCount = 1;            // -e: entry ends after which a body text stops
     bool verboseSwitch = false;          // -v: trace output
+    bool jsonSwitch = false;             // --json: JSON Lines on standard output
+    bool queriesSwitch = false;          // --queries: the lookups are the lines of a stream
+    std::string queriesName;             // --queries argument: a file, or "-" for standard input
+    size_t queriesAt = 0;                // the word of --queries on the command line
 };
-
-extern Settings gSettings;
 
 // Search kinds of a KeyList entry (its `ref`).
 enum SearchKind : int16_t {
@@ -78,4 +81,5 @@ inline constexpr char kNoDrive[] =
 inline constexpr char kNoKeyword[] = "キーワードが指定されていません．\n";
 inline constexpr char kNoPage[] = "ページ番号が指定されていません．\n";
 inline constexpr char kNoIndex[] = "指定されたインデックスが見つかりません．\n";
+inline constexpr char kNoMemory[] = "メモリーが足りません．\n";
 }  // namespace msg

@@ -23,13 +23,11 @@
 #include <vector>
 
 #include "bookformat.h"
-#include "catalog.h"
-#include "extern.h"
 #include "gaijitable.h"
-#include "pageent.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "print.h"
+#include "textsink.h"
 #include "xlatstr.h"
 
 namespace {
@@ -37,9 +35,7 @@ namespace {
 constexpr uint8_t kFirstWrittenByte = 0x10;
 constexpr int kGaijiPerTraceLine = 7;
 constexpr int kRegisteredRowBytes = 2;
-
-uint16_t gNextDisplayCode = kFirstDisplayCode;         // the display code handed out next
-std::unordered_map<uint32_t, uint16_t> gDisplayCodes;  // of the book run, by book code and width
+constexpr size_t kTableNameLimit = 50;  // the book's directory name as the default table name
 
 uint32_t Key(uint16_t code, bool fullWidth) { return static_cast<uint32_t>(code) << 1 | (fullWidth ? 1 : 0); }
 
@@ -88,7 +84,7 @@ void DrawGlyph(const std::vector<uint8_t>& glyph, const FontHeader& font, uint16
     ConsolePrintf(kStdout, "%04X=\n\n", code);
 }
 
-void RegisterGlyph(const std::vector<uint8_t>& glyph, const FontHeader& font, uint16_t displayCode) {
+void RegisterGlyph(const std::vector<uint8_t>& glyph, const FontHeader& font, uint16_t displayCode, bool qzgMode) {
     uint8_t rows[kRegisteredRows * kRegisteredRowBytes] = {};
     size_t rowBytes = font.width / 8;
     int rowCount = std::min<int>(font.height, kRegisteredRows);
@@ -100,29 +96,16 @@ void RegisterGlyph(const std::vector<uint8_t>& glyph, const FontHeader& font, ui
     }
     uint8_t high = displayCode >> 8;
     uint8_t low = displayCode & 0xFF;
-    JisToSjisChar(high, low, gSettings.qzgMode);
+    JisToSjisChar(high, low, qzgMode);
     DisplayRegister(displayCode, static_cast<uint16_t>(high << 8 | low), rows, rowCount);
 }
 
-// Writes the display code that the map gives the gaiji; false when it gives none.
-bool WriteDisplayCode(uint16_t code, bool fullWidth) {
-    auto found = gDisplayCodes.find(Key(code, fullWidth));
-    if (found == gDisplayCodes.end() || found->second == 0) {
-        return false;
-    }
-    uint8_t high = found->second >> 8;
-    uint8_t low = found->second & 0xFF;
-    JisToSjisChar(high, low, gSettings.qzgMode);
-    ConsolePutc(kStdout, static_cast<char>(high));
-    ConsolePutc(kStdout, static_cast<char>(low));
-    return true;
-}
-
-// Writes a map line's UTF-8 text: as it is on a UTF-8 console, else in Shift-JIS; false when a
-// character has no Shift-JIS code. A text that is not UTF-8 is taken to be the console's own.
-bool WriteMapText(const std::string& utf8) {
+// A map line's UTF-8 text as this console shows it: as it is on a UTF-8 console, else in
+// Shift-JIS; false when a character has no Shift-JIS code. A text that is not UTF-8 is taken to
+// be the console's own.
+bool MapText(const std::string& utf8, GaijiText& text) {
     if (ConsoleIsUtf8()) {
-        ConsoleWriteAsStored(kStdout, utf8);
+        text = {utf8, true};
         return true;
     }
     std::string sjis = utf8;
@@ -130,113 +113,133 @@ bool WriteMapText(const std::string& utf8) {
     if (!ConsoleUtf8ToSjis(sjis, unmappable)) {
         return false;
     }
-    ConsoleWrite(kStdout, sjis);
+    text = {sjis, false};
     return true;
 }
 
-// Writes what a line of the table gives; false when it gives nothing this console can show.
-bool WriteSubstitute(const GaijiSubstitute& substitute) {
-    if (!substitute.fromMap) {
-        ConsoleWriteAsStored(kStdout, substitute.text);
-        return true;
-    }
-    return (!substitute.characters.empty() && WriteMapText(substitute.characters)) ||
-           (!substitute.text.empty() && WriteMapText(substitute.text));
-}
+// What the font trace lists of each font, and registers.
+struct FontLoading {
+    const Settings& settings;
+    const std::string& title;
+    GaijiOutput& output;
+    uint16_t& nextDisplayCode;
+    Reporter& reporter;
+};
 
-void LoadGaijiFile(const char* name) {
-    if (std::unique_ptr<DiscFile> file = OpenOnDisc(gSettings.drivePath, gBook.directory + "\\" + name)) {
-        GaijiFontLoad(*file, 1);
+// Loads the font at `place`: gives each gaiji the next display code, reading and registering
+// (-lg) or drawing (-mg) its glyph.
+void GaijiFontLoad(FontLoading& loading, const FontPlace& place) {
+    const Settings& s = loading.settings;
+    Trace trace{s.verboseSwitch};
+    if (!s.useMapSwitch && !s.templateSwitch) {
+        return;
     }
-}
-
-void LoadFontBlock(uint8_t typeCode) {
-    if (const BlockEntry* entry = FindEntry(gBlockTable.entries, typeCode, 0)) {
-        GaijiFontLoad(*gBook.file, entry->startBlock);
+    FontHeader font = ReadHeader(*place.file, place.block);
+    TracePrintf(trace, "\n■外字のロード\n");
+    TracePrintf(trace, "外字種類:%d(W)x%d(H)  先頭コード:%04X  外字数:%d", font.width, font.height, font.firstCode,
+                font.count);
+    bool registering = s.registerSwitch && DisplayBeginRegistration();
+    bool readBitmaps = s.registerSwitch || s.templateSwitch;
+    bool fullWidth = font.width > 8;
+    uint16_t code = font.firstCode;
+    uint16_t& next = loading.nextDisplayCode;
+    uint32_t done = 0;
+    for (; done < font.count && next <= kLastDisplayCode; ++done) {
+        TracePrintf(trace, "%c%04X->%04X", done % kGaijiPerTraceLine == 0 ? '\n' : ' ', code, next);
+        if (readBitmaps) {
+            std::vector<uint8_t> glyph = ReadGlyph(*place.file, place.block, font, done);
+            if (s.templateSwitch) {
+                DrawGlyph(glyph, font, code);
+            }
+            if (registering) {
+                RegisterGlyph(glyph, font, next, s.qzgMode);
+            }
+        }
+        loading.output.GiveDisplayCode(code, fullWidth, next);
+        code = NextJisCode(code);
+        next = NextJisCode(next);
+    }
+    TracePrintf(trace, "\n");
+    if (registering) {
+        DisplayEndRegistration();
+    }
+    if (s.registerSwitch) {
+        if (done < font.count) {
+            loading.reporter.Warn(loading.title, Formatted("%04Xから%d個の外字がロードできませんでした．\n", code,
+                                                           static_cast<int>(font.count - done)));
+        } else {
+            TracePrintf(trace, "すべての外字をロードできました．\n");
+        }
     }
 }
 
 }  // namespace
 
-int GaijiOut(uint8_t first, uint8_t second, int fullWidth) {
+GaijiOutput::GaijiOutput(const Settings& settings)
+    : qzgMode_(settings.qzgMode),
+      tableSwitch_(settings.tableSwitch),
+      useMapSwitch_(settings.useMapSwitch),
+      trace_{settings.verboseSwitch} {}
+
+void GaijiOutput::GiveDisplayCode(uint16_t code, bool fullWidth, uint16_t displayCode) {
+    displayCodes_.emplace(Key(code, fullWidth), displayCode);
+}
+
+// What a line of the table gives; false when it gives nothing this console can show.
+bool GaijiOutput::Substitute(uint16_t code, bool fullWidth, GaijiText& text) const {
+    const GaijiSubstitute* substitute = table_ ? table_->Find(code, fullWidth) : nullptr;
+    if (substitute == nullptr) {
+        return false;
+    }
+    if (!substitute->fromMap) {
+        text = {substitute->text, true};
+        return true;
+    }
+    return (!substitute->characters.empty() && MapText(substitute->characters, text)) ||
+           (!substitute->text.empty() && MapText(substitute->text, text));
+}
+
+// The display code that the map gives the gaiji, in Shift-JIS; false when it gives none.
+bool GaijiOutput::DisplayCode(uint16_t code, bool fullWidth, GaijiText& text) const {
+    auto found = displayCodes_.find(Key(code, fullWidth));
+    if (found == displayCodes_.end() || found->second == 0) {
+        return false;
+    }
+    uint8_t high = found->second >> 8;
+    uint8_t low = found->second & 0xFF;
+    JisToSjisChar(high, low, qzgMode_);
+    text = {std::string{static_cast<char>(high), static_cast<char>(low)}, false};
+    return true;
+}
+
+void GaijiOutput::Write(uint8_t first, uint8_t second, bool fullWidth, TextSink& sink) const {
     auto code = static_cast<uint16_t>(first << 8 | second);
-    if (gSettings.tableSwitch) {
-        if (const GaijiSubstitute* substitute = GaijiTableFind(code, fullWidth != 0)) {
-            if (WriteSubstitute(*substitute)) {
-                return 1;
-            }
-        }
-    } else if (gSettings.useMapSwitch && WriteDisplayCode(code, fullWidth != 0)) {
-        return 1;
+    GaijiText text;
+    if (tableSwitch_ ? Substitute(code, fullWidth, text) : useMapSwitch_ && DisplayCode(code, fullWidth, text)) {
+        sink.Gaiji(code, fullWidth, text);
+        return;
     }
     char letter = fullWidth ? 'z' : 'h';
     if (first >= kFirstWrittenByte) {
-        ConsolePrintf(kStdout, "[%c%02X%02X]", letter, first, second);
+        sink.Gaiji(code, fullWidth, {Formatted("[%c%02X%02X]", letter, first, second), false});
     } else {
-        TracePrintf("[%c%02X%02X]", letter, first, second);
-    }
-    return 0;
-}
-
-void GaijiRestart() {
-    gDisplayCodes.clear();
-    gNextDisplayCode = kFirstDisplayCode;
-}
-
-void GaijiSetup() {
-    gDisplayCodes.clear();
-    GaijiTableClear();
-    if (gSettings.templateSwitch) {
-        ConsolePrintf(kStdout, "# 「%s」用外字テーブル for QZ.EXE\n\n", gBook.title.c_str());
-    }
-    if (gSettings.tableSwitch) {
-        GaijiTableLoad();
-    }
-    if (gBook.layout == 2) {
-        LoadGaijiFile(kHalfWidthGaijiName);
-        LoadGaijiFile(kFullWidthGaijiName);
-    } else {
-        LoadFontBlock(kHalfWidthFontType);
-        LoadFontBlock(kFullWidthFontType);
+        TracePrintf(trace_, "[%c%02X%02X]", letter, first, second);
     }
 }
 
-void GaijiFontLoad(DiscFile& file, uint32_t block) {
-    if (!gSettings.useMapSwitch && !gSettings.templateSwitch) {
-        return;
+GaijiOutput GaijiSetup(const Settings& settings, const std::string& title, const std::string& directory,
+                       const std::vector<FontPlace>& fonts, uint16_t& nextDisplayCode, Reporter& reporter) {
+    GaijiOutput output(settings);
+    if (settings.templateSwitch) {
+        ConsolePrintf(kStdout, "# 「%s」用外字テーブル for QZ.EXE\n\n", title.c_str());
     }
-    FontHeader font = ReadHeader(file, block);
-    TracePrintf("\n■外字のロード\n");
-    TracePrintf("外字種類:%d(W)x%d(H)  先頭コード:%04X  外字数:%d", font.width, font.height, font.firstCode, font.count);
-    bool registering = gSettings.registerSwitch && DisplayBeginRegistration();
-    bool readBitmaps = gSettings.registerSwitch || gSettings.templateSwitch;
-    bool fullWidth = font.width > 8;
-    uint16_t code = font.firstCode;
-    uint32_t done = 0;
-    for (; done < font.count && gNextDisplayCode <= kLastDisplayCode; ++done) {
-        TracePrintf("%c%04X->%04X", done % kGaijiPerTraceLine == 0 ? '\n' : ' ', code, gNextDisplayCode);
-        if (readBitmaps) {
-            std::vector<uint8_t> glyph = ReadGlyph(file, block, font, done);
-            if (gSettings.templateSwitch) {
-                DrawGlyph(glyph, font, code);
-            }
-            if (registering) {
-                RegisterGlyph(glyph, font, gNextDisplayCode);
-            }
-        }
-        gDisplayCodes.emplace(Key(code, fullWidth), gNextDisplayCode);
-        code = NextJisCode(code);
-        gNextDisplayCode = NextJisCode(gNextDisplayCode);
+    if (settings.tableSwitch) {
+        std::string tableName = settings.tableName.empty() ? directory.substr(0, kTableNameLimit) : settings.tableName;
+        output.UseTable(LoadGaijiTable(tableName, settings.latexSwitch, Trace{settings.verboseSwitch}));
     }
-    TracePrintf("\n");
-    if (registering) {
-        DisplayEndRegistration();
+    FontLoading loading{settings, title, output, nextDisplayCode, reporter};
+    for (const FontPlace& font : fonts) {
+        GaijiFontLoad(loading, font);
     }
-    if (gSettings.registerSwitch) {
-        if (done < font.count) {
-            ErrPrintf("%04Xから%d個の外字がロードできませんでした．\n", code, static_cast<int>(font.count - done));
-        } else {
-            TracePrintf("すべての外字をロードできました．\n");
-        }
-    }
+    return output;
 }

@@ -4,25 +4,53 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "extern.h"
+#include "gaijitable.h"
 #include "platform/discfile.h"
+#include "print.h"
 
-// Writes the gaiji with the book code first * 256 + second, in full-width context when
-// `fullWidth` is nonzero: with -tg the text the table gives it, else (unless -ug) its display
-// code, else its bracket form. Returns 1 when a substitute or a display code was written, 0 for
-// the bracket form.
-int GaijiOut(uint8_t first, uint8_t second, int fullWidth);
+#include "textsink.h"
 
-// Prepares the book run's gaiji: the template head (-mg), the table (-tg), and the fonts, the
-// half-width one first: the gaiji files of the second catalog layout, or the font blocks of the
-// book file. Each book run sees only its own table and display codes; the display codes handed
-// out go on counting from book to book.
-void GaijiSetup();
+// What a book run writes for its gaiji: with -tg the texts of its table, else (unless -ug) the
+// display codes given to the book's fonts, else the bracket form.
+class GaijiOutput {
+public:
+    GaijiOutput(const Settings& settings);
 
-// Hands out display codes from the first again and forgets the book run's, as at program start:
-// for a process that runs the viewer more than once.
-void GaijiRestart();
+    // Writes the gaiji with the book code first * 256 + second, in full-width context when
+    // `fullWidth`, to `sink`: the table's text, its display code or its bracket form. A code whose
+    // first byte is below 0x10 is no character of the book: its bracket form goes to the trace.
+    void Write(uint8_t first, uint8_t second, bool fullWidth, TextSink& sink) const;
 
-// Loads the font block at `block` (from 1) of `file`: gives each gaiji the next display code,
-// reading and registering (-lg) or drawing (-mg) its glyph.
-void GaijiFontLoad(DiscFile& file, uint32_t block);
+    void UseTable(GaijiTable table) { table_ = std::move(table); }
+    void GiveDisplayCode(uint16_t code, bool fullWidth, uint16_t displayCode);
+
+private:
+    bool Substitute(uint16_t code, bool fullWidth, GaijiText& text) const;
+    bool DisplayCode(uint16_t code, bool fullWidth, GaijiText& text) const;
+
+    bool qzgMode_;
+    bool tableSwitch_;
+    bool useMapSwitch_;
+    Trace trace_;
+    std::optional<GaijiTable> table_;
+    std::unordered_map<uint32_t, uint16_t> displayCodes_;  // by book code and width
+};
+
+// A gaiji font: a font block of the book file, or block 1 of a gaiji file.
+struct FontPlace {
+    DiscFile* file;
+    uint32_t block;
+};
+
+// Prepares the gaiji of one book run under `settings`: the template head (-mg), the table (-tg;
+// its name by default the book's `directory`), and the `fonts`, the half-width one first: each
+// gaiji gets the next display code from `nextDisplayCode` on, which goes on counting from book to
+// book of a run, its glyph registered (-lg) or drawn (-mg). `title` names the book.
+GaijiOutput GaijiSetup(const Settings& settings, const std::string& title, const std::string& directory,
+                       const std::vector<FontPlace>& fonts, uint16_t& nextDisplayCode, Reporter& reporter);

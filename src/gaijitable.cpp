@@ -28,20 +28,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "catalog.h"
-#include "extern.h"
 #include "platform/console.h"
 #include "print.h"
-#include "usage.h"
 #include "utf8.h"
 #include "xlatstr.h"
 
 namespace {
 
 constexpr size_t kLinePiece = 1024;  // bytes of a line read at a time
-
-std::vector<GaijiSubstitute> gSubstitutes;          // the table's lines, in file order
-std::unordered_map<uint32_t, size_t> gByCodeAndWidth;  // the last line for each code and width
 
 uint32_t Key(uint16_t code, bool fullWidth) { return static_cast<uint32_t>(code) << 1 | (fullWidth ? 1 : 0); }
 
@@ -63,18 +57,18 @@ std::string SystemPath(std::string name) {
 }
 
 [[noreturn]] void NotFound(const std::string& fileName) {
-    UsageFormatted("%sという外字テーブルファイルは見つかりません．\n", ConsoleEcho(fileName).c_str());
+    FailUsageFormatted("%sという外字テーブルファイルは見つかりません．\n", ConsoleEcho(fileName).c_str());
 }
 
 // The file to open for the table name, found as the rules say; empty when it is found nowhere.
-std::string FindTableFile(const std::string& tableName) {
+std::string FindTableFile(const std::string& tableName, bool latex) {
     size_t colon = tableName.rfind(':');
     bool drive = colon != std::string::npos;
     std::string rest = drive ? tableName.substr(colon + 1) : tableName;
     size_t separator = rest.find_last_of("\\/");
     bool directory = separator != std::string::npos;
     bool extension = rest.find('.', directory ? separator + 1 : 0) != std::string::npos;
-    std::string fileName = extension ? tableName : tableName + (gSettings.latexSwitch ? ".EGt" : ".EGn");
+    std::string fileName = extension ? tableName : tableName + (latex ? ".EGt" : ".EGn");
     if (drive || directory) {
         return fileName;
     }
@@ -96,15 +90,6 @@ std::string FindTableFile(const std::string& tableName) {
         }
     }
     NotFound(fileName);
-}
-
-void Put(uint16_t code, int width, GaijiSubstitute substitute) {
-    gSubstitutes.push_back(std::move(substitute));
-    for (bool fullWidth : {false, true}) {
-        if (width < 0 || width == (fullWidth ? 1 : 0)) {
-            gByCodeAndWidth[Key(code, fullWidth)] = gSubstitutes.size() - 1;
-        }
-    }
 }
 
 // The characters of a map line ("-", or uXXXX joined by ","), in UTF-8; false when they are
@@ -135,7 +120,13 @@ bool ReadCharacters(const std::string& field, std::string& utf8) {
 }
 
 // A line of the map form, "hA121<TAB>u00E0<TAB>a"; false when the line is not of that form.
-bool ReadMapLine(const std::string& line) {
+// What reading a table file works with.
+struct TableReading {
+    GaijiTable& table;
+    const Trace& trace;
+};
+
+bool ReadMapLine(TableReading& reading, const std::string& line) {
     if (line.size() < 7 || (line[0] != 'h' && line[0] != 'z') || line[5] != '\t') {
         return false;
     }
@@ -155,13 +146,13 @@ bool ReadMapLine(const std::string& line) {
         substitute.text = rest.substr(tab + 1);
     }
     auto code = static_cast<uint16_t>(HexToLong(line.c_str() + 1));
-    TracePrintf("%c%04X  '%s'\n", line[0], code, rest.c_str());
-    Put(code, line[0] == 'z' ? 1 : 0, std::move(substitute));
+    TracePrintf(reading.trace, "%c%04X  '%s'\n", line[0], code, rest.c_str());
+    reading.table.Put(code, line[0] == 'z' ? 1 : 0, std::move(substitute));
     return true;
 }
 
 // A line of the CODE=text form.
-void ReadCodeLine(const std::string& line) {
+void ReadCodeLine(TableReading& reading, const std::string& line) {
     size_t equals = line.find('=');
     if (equals == std::string::npos || equals + 1 == line.size()) {
         return;
@@ -169,11 +160,11 @@ void ReadCodeLine(const std::string& line) {
     auto code = static_cast<uint16_t>(HexToLong(line.c_str()));
     GaijiSubstitute substitute;
     substitute.text = line.substr(equals + 1);
-    TracePrintf("%04X  '%s'\n", code, substitute.text.c_str());
-    Put(code, -1, std::move(substitute));
+    TracePrintf(reading.trace, "%04X  '%s'\n", code, substitute.text.c_str());
+    reading.table.Put(code, -1, std::move(substitute));
 }
 
-void ReadLine(std::string line) {
+void ReadLine(TableReading& reading, std::string line) {
     if (!line.empty() && line.back() == '\n') {
         line.pop_back();
         if (!line.empty() && line.back() == '\r') {
@@ -181,39 +172,45 @@ void ReadLine(std::string line) {
         }
     }
     line = line.substr(0, line.find('#'));
-    if (!ReadMapLine(line)) {
-        ReadCodeLine(line);
+    if (!ReadMapLine(reading, line)) {
+        ReadCodeLine(reading, line);
     }
 }
 
 }  // namespace
 
-void GaijiTableLoad() {
-    TracePrintf("\n■外字テーブルのロード\n");
-    std::string fileName = FindTableFile(gBook.tableName);
+void GaijiTable::Put(uint16_t code, int width, GaijiSubstitute substitute) {
+    substitutes_.push_back(std::move(substitute));
+    for (bool fullWidth : {false, true}) {
+        if (width < 0 || width == (fullWidth ? 1 : 0)) {
+            byCodeAndWidth_[Key(code, fullWidth)] = substitutes_.size() - 1;
+        }
+    }
+}
+
+const GaijiSubstitute* GaijiTable::Find(uint16_t code, bool fullWidth) const {
+    auto found = byCodeAndWidth_.find(Key(code, fullWidth));
+    return found == byCodeAndWidth_.end() ? nullptr : &substitutes_[found->second];
+}
+
+GaijiTable LoadGaijiTable(const std::string& tableName, bool latex, const Trace& trace) {
+    TracePrintf(trace, "\n■外字テーブルのロード\n");
+    std::string fileName = FindTableFile(tableName, latex);
     std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(SystemPath(fileName).c_str(), "r"), fclose);
     if (file == nullptr) {
         NotFound(fileName);
     }
-    TracePrintf("外字テーブルファイル名:%s\n", fileName.c_str());
-    TracePrintf("CODE  対応文字列\n");
+    TracePrintf(trace, "外字テーブルファイル名:%s\n", fileName.c_str());
+    TracePrintf(trace, "CODE  対応文字列\n");
+    GaijiTable table;
     try {
+        TableReading reading{table, trace};
         char piece[kLinePiece + 1];
         while (fgets(piece, sizeof piece, file.get()) != nullptr) {
-            ReadLine(piece);
+            ReadLine(reading, piece);
         }
     } catch (const std::bad_alloc&) {
-        ErrPrintf("外字テーブル用メモリが確保できません．\n");
-        ExitProgram(kExitFailure);
+        Fail("外字テーブル用メモリが確保できません．\n");
     }
-}
-
-const GaijiSubstitute* GaijiTableFind(uint16_t code, bool fullWidth) {
-    auto found = gByCodeAndWidth.find(Key(code, fullWidth));
-    return found == gByCodeAndWidth.end() ? nullptr : &gSubstitutes[found->second];
-}
-
-void GaijiTableClear() {
-    gSubstitutes.clear();
-    gByCodeAndWidth.clear();
+    return table;
 }

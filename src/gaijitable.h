@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 // What a line of the table gives a gaiji.
 struct GaijiSubstitute {
@@ -14,15 +16,24 @@ struct GaijiSubstitute {
     bool fromMap = false;    // the line is of the tab-separated map form
 };
 
-// Reads the table file of the current book run, whose name is the book's table name with the
-// extension that the LaTeX switch chooses when it has none; a bare name is looked for in the
-// current directory and then in the directories of VAROVU. Ends the program through the usage
-// text when it is found nowhere or cannot be opened.
-void GaijiTableLoad();
+// A gaiji table as read from its file.
+class GaijiTable {
+public:
+    // The substitute for the gaiji `code` in full-width or half-width context, or null: the last
+    // line of the file for that code, among the lines that apply to that width.
+    const GaijiSubstitute* Find(uint16_t code, bool fullWidth) const;
 
-// The substitute for the gaiji `code` in full-width or half-width context, or null: the last line
-// of the file for that code, among the lines that apply to that width.
-const GaijiSubstitute* GaijiTableFind(uint16_t code, bool fullWidth);
+    // Adds a line's substitute for `code` in one width (0 half, 1 full) or, with -1, in both.
+    void Put(uint16_t code, int width, GaijiSubstitute substitute);
 
-// Forgets the table: each book run sees only its own.
-void GaijiTableClear();
+private:
+    std::vector<GaijiSubstitute> substitutes_;             // the table's lines, in file order
+    std::unordered_map<uint32_t, size_t> byCodeAndWidth_;  // the last line for each code and width
+};
+
+struct Trace;
+
+// Reads the table file whose name is `tableName`, with the extension that `latex` chooses when it
+// has none; a bare name is looked for in the current directory and then in the directories of
+// VAROVU. Stops the run as a command-line error when it is found nowhere or cannot be opened.
+GaijiTable LoadGaijiTable(const std::string& tableName, bool latex, const Trace& trace);

@@ -1,27 +1,20 @@
-// hitlist: hits kept in the order found. Searches mostly find positions in ascending order, and
-// then a new hit is a duplicate only when it equals the last one. Once a hit comes out of order,
-// or a list is looked in, its positions go into a hash table beside it, so that adding a hit,
-// refusing a duplicate and finding one in the previous keyword's list are each constant time.
-// The table is a power of two in size, at most half full, probed linearly; a position is 48
-// bits, so a free slot holds a value that no position has.
+// hitlist: a hit set keeps its hits in a vector in the order found. A set whose hits arrive in
+// ascending order of position (as one scan of an index gives them) needs nothing more to refuse
+// a duplicate; once a hit comes out of order, or the set is looked in by the next keyword, a hash
+// table of the positions stands beside it, at most half full. A position is 48 bits, so a free
+// slot holds a value that no position has.
 #include "hitlist.h"
 
-#include <algorithm>
 #include <new>
 
-#include "platform/console.h"
 #include "print.h"
-
-HitList gCurrentHits;
-HitList gPreviousHits;
 
 namespace {
 
 constexpr uint64_t kFreeSlot = UINT64_MAX;
 constexpr size_t kFirstTableSize = 64;
 
-uint64_t PositionKey(uint32_t block, uint16_t offset) { return static_cast<uint64_t>(block) << 16 | offset; }
-uint64_t PositionKey(const Hit& hit) { return PositionKey(hit.block, hit.offset); }
+uint64_t PositionKey(Position at) { return static_cast<uint64_t>(at.block) << 16 | at.offset; }
 
 // The slot that holds `key`, or the free slot where it would go.
 size_t SlotOf(const std::vector<uint64_t>& table, uint64_t key) {
@@ -33,79 +26,72 @@ size_t SlotOf(const std::vector<uint64_t>& table, uint64_t key) {
     return slot;
 }
 
-// Makes the table hold every hit with room for one more, at most half full.
-void ReserveTable(HitList& list) {
-    if (!list.table.empty() && 2 * (list.hits.size() + 1) <= list.table.size()) {
-        return;
-    }
-    size_t size = kFirstTableSize;
-    while (size < 2 * (list.hits.size() + 1)) {
-        size *= 2;
-    }
-    std::vector<uint64_t> table(size, kFreeSlot);
-    for (const Hit& hit : list.hits) {
-        table[SlotOf(table, PositionKey(hit))] = PositionKey(hit);
-    }
-    list.table = std::move(table);
-}
-
-void Add(HitList& list, uint32_t block, uint16_t offset) {
-    uint64_t key = PositionKey(block, offset);
-    if (list.table.empty()) {
-        if (list.hits.empty() || key > PositionKey(list.hits.back())) {
-            list.hits.push_back({block, offset});
-            return;
-        }
-        if (key == PositionKey(list.hits.back())) {
-            return;
-        }
-    }
-    ReserveTable(list);
-    size_t slot = SlotOf(list.table, key);
-    if (list.table[slot] == kFreeSlot) {
-        list.hits.push_back({block, offset});
-        list.table[slot] = key;
-    }
+[[noreturn]] void NoMemory() {
+    Stop stop;
+    stop.kind = Stop::Kind::kMemoryNotice;
+    throw stop;
 }
 
 }  // namespace
 
-void HitAdd(HitList& list, uint32_t block, uint16_t offset) {
-    try {
-        Add(list, block, offset);
-    } catch (const std::bad_alloc&) {
-        ConsoleWrite(kStdout, "Not enough memory.\n");
-        ExitProgram(kExitFailure);
-    }
-}
-
-void HitAddAnd(uint32_t block, uint16_t offset) {
-    if (gPreviousHits.hits.empty()) {
-        HitAdd(gCurrentHits, block, offset);
+// Makes the table hold every hit with room for one more.
+void HitSet::ReserveTable() {
+    if (!table_.empty() && 2 * (hits_.size() + 1) <= table_.size()) {
         return;
     }
-    if (gPreviousHits.table.empty()) {
-        try {
-            ReserveTable(gPreviousHits);
-        } catch (const std::bad_alloc&) {
-            ConsoleWrite(kStdout, "Not enough memory.\n");
-            ExitProgram(kExitFailure);
+    size_t size = kFirstTableSize;
+    while (size < 2 * (hits_.size() + 1)) {
+        size *= 2;
+    }
+    std::vector<uint64_t> table(size, kFreeSlot);
+    for (const Hit& hit : hits_) {
+        uint64_t key = PositionKey(Shown(hit));
+        table[SlotOf(table, key)] = key;
+    }
+    table_ = std::move(table);
+}
+
+void HitSet::Insert(const Hit& hit) {
+    uint64_t key = PositionKey(Shown(hit));
+    if (table_.empty()) {
+        if (hits_.empty() || key > PositionKey(Shown(hits_.back()))) {
+            hits_.push_back(hit);
+            return;
+        }
+        if (key == PositionKey(Shown(hits_.back()))) {
+            return;
         }
     }
-    if (HitFind(gPreviousHits, block, offset)) {
-        HitAdd(gCurrentHits, block, offset);
+    ReserveTable();
+    size_t slot = SlotOf(table_, key);
+    if (table_[slot] == kFreeSlot) {
+        hits_.push_back(hit);
+        table_[slot] = key;
     }
 }
 
-// A list without its table is in ascending order.
-bool HitFind(const HitList& list, uint32_t block, uint16_t offset) {
-    uint64_t key = PositionKey(block, offset);
-    if (list.table.empty()) {
-        auto at = std::lower_bound(list.hits.begin(), list.hits.end(), key,
-                                   [](const Hit& hit, uint64_t k) { return PositionKey(hit) < k; });
-        return at != list.hits.end() && PositionKey(*at) == key;
+void HitSet::Add(const Hit& hit) {
+    try {
+        Insert(hit);
+    } catch (const std::bad_alloc&) {
+        NoMemory();
     }
-    return list.table[SlotOf(list.table, key)] == key;
 }
 
-void HitFree(HitList& list) { list = HitList(); }
+// The first look into a set builds its table: the next keyword looks in it once for each of its
+// own hits.
+bool HitSet::Holds(Position at) {
+    try {
+        ReserveTable();
+    } catch (const std::bad_alloc&) {
+        NoMemory();
+    }
+    uint64_t key = PositionKey(at);
+    return table_[SlotOf(table_, key)] == key;
+}
+
+void HitAddAnd(HitSet& current, HitSet& previous, const Hit& hit) {
+    if (previous.Empty() || previous.Holds(current.Shown(hit))) {
+        current.Add(hit);
+    }
+}

@@ -1,31 +1,55 @@
-// hitlist: the hit lists that narrow the result keyword by keyword.
+// hitlist: the hit sets that narrow the result keyword by keyword.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-// A text position found by a search.
+// A place in the book file: a block (from 1) and a byte offset in it.
+struct Position {
+    uint32_t block = 0;
+    uint16_t offset = 0;
+};
+
+// What an index entry gives for a match: the text position, and where the index holds one, the
+// heading position.
 struct Hit {
-    uint32_t block;
-    uint16_t offset;
+    Position text;
+    Position heading;
+    bool hasHeading = false;
 };
 
-// Hits in the order found, never two with the same position.
-struct HitList {
-    std::vector<Hit> hits;
+// Hits in the order found, never two with the same identifying position: the heading position
+// when headings are shown and the index gave one, else the text position.
+class HitSet {
+public:
+    explicit HitSet(bool byHeading = false) : byHeading_(byHeading) {}
+
+    const std::vector<Hit>& Hits() const { return hits_; }
+    bool Empty() const { return hits_.empty(); }
+
+    // Whether headings are shown: a hit is then identified by its heading position where it has one.
+    bool ShowsHeadings() const { return byHeading_; }
+
+    // The position that identifies `hit` in this set, and that is shown for it.
+    Position Shown(const Hit& hit) const { return byHeading_ && hit.hasHeading ? hit.heading : hit.text; }
+
+    // Adds `hit` unless the set holds its position already. Stops the run when the memory for it
+    // cannot be had ("Not enough memory." on standard output).
+    void Add(const Hit& hit);
+
+    // Whether the set holds a hit with the position `at`. Stops the run as Add does.
+    bool Holds(Position at);
+
+private:
+    void Insert(const Hit& hit);
+    void ReserveTable();
+
+    bool byHeading_;
+    std::vector<Hit> hits_;
     // The same hits' positions as a hash table of open addressing, for finding one at once. It
-    // stays empty while every hit lies after the one before it: such a list holds no duplicate.
-    std::vector<uint64_t> table;
+    // stays empty while every hit lies after the one before it: such a set holds no duplicate.
+    std::vector<uint64_t> table_;
 };
 
-extern HitList gCurrentHits;   // hits of the keyword being searched
-extern HitList gPreviousHits;  // hits that every earlier keyword of the book run found
-
-// Adds a hit to `list` unless it holds that position already.
-void HitAdd(HitList& list, uint32_t block, uint16_t offset);
-
-// Adds a hit to the current list when the previous list is empty (the first keyword) or holds it.
-void HitAddAnd(uint32_t block, uint16_t offset);
-
-bool HitFind(const HitList& list, uint32_t block, uint16_t offset);
-void HitFree(HitList& list);
+// Adds `hit` to `current` when `previous` is empty (the first keyword) or holds its position.
+void HitAddAnd(HitSet& current, HitSet& previous, const Hit& hit);

@@ -1,6 +1,8 @@
 // honmon: the body text of an entry, from its text position to its end.
 //
-// JIS characters are written in Shift-JIS, gaiji codes by GaijiOut, escapes as their table says.
+// JIS characters go to the sink in Shift-JIS, gaiji codes through the gaiji output, escapes as
+// their table says: the tab, the line end and the markup escapes to the sink, the others to the
+// trace and the end rules.
 // In QZG mode a byte 0x20-0x7E is a character of its own: it is written, and the byte after it
 // starts the next unit. Escapes and gaiji codes stay two-byte units there.
 //
@@ -13,19 +15,21 @@
 #include "honmon.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "bookformat.h"
-#include "catalog.h"
-#include "extern.h"
 #include "gaiji.h"
-#include "platform/console.h"
 #include "print.h"
+#include "textsink.h"
 #include "xlatstr.h"
 
 namespace {
 
-// What one call of RenderBody has met so far in the text.
+// What one call of RenderBody has met so far in the text, and where it writes.
 struct BodyState {
+    const BodyReading& reading;
+    const GaijiOutput& gaiji;
+    TextSink& sink;
     bool halfWidth = false;      // inside a half-width run
     int16_t indent = 0;          // current tab indent, in full-width columns
     int16_t endsMet = 0;         // entry ends counted by the three end rules
@@ -35,25 +39,17 @@ struct BodyState {
     bool keySeen = false;        // a key start has been read
 };
 
-// Escapes that only trace, and write a fixed LaTeX text (or nothing) in LaTeX output.
+// The escapes that mark the text up, each with the word it traces.
 struct MarkupEscape {
     uint8_t code;
     const char* traceWord;
-    const char* latex;
 };
 
 constexpr MarkupEscape kMarkupEscapes[] = {
-    {kSubscriptStart, "【添下開始】", "\\raisebox{-0.5ex}{\\scriptsize "},
-    {kSubscriptEnd, "【添下終了】", "}"},
-    {kSuperscriptStart, "【添上開始】", "\\raisebox{0.5ex}{\\scriptsize "},
-    {kSuperscriptEnd, "【添上終了】", "}"},
-    {kNoBreakStart, "【割禁開始】", ""},
-    {kNoBreakEnd, "【割禁終了】", ""},
-    {kEmphasisStart, "【強調文字開始】", "{\\sf\\gt "},
-    {kEmphasisEnd, "【強調文字終了】", "}"},
-    {kKeyEnd, "【キー終了】", "}"},
-    {kReferenceStart, "【参照開始】", "\\fbox{\\sf "},
-    {kReferenceEnd, "【参照終了】", "}"},
+    {kSubscriptStart, "【添下開始】"}, {kSubscriptEnd, "【添下終了】"},   {kSuperscriptStart, "【添上開始】"},
+    {kSuperscriptEnd, "【添上終了】"}, {kNoBreakStart, "【割禁開始】"},   {kNoBreakEnd, "【割禁終了】"},
+    {kEmphasisStart, "【強調文字開始】"}, {kEmphasisEnd, "【強調文字終了】"}, {kKeyEnd, "【キー終了】"},
+    {kReferenceStart, "【参照開始】"}, {kReferenceEnd, "【参照終了】"},
 };
 
 bool IsQzgCharacter(int byte) { return byte >= 0x20 && byte <= 0x7E; }
@@ -63,97 +59,80 @@ int16_t TabIndent(uint8_t p1, uint8_t p2) {
     return static_cast<int16_t>((p1 >> 4) * 1000 + (p1 & 0x0F) * 100 + (p2 >> 4) * 10 + (p2 & 0x0F) - 1);
 }
 
-void WriteLeftSkip(int16_t indent) { ConsolePrintf(kStdout, "\\setlength{\\leftskip}{%dzw}\n", indent); }
-
-// A JIS character: full width, or inside a half-width run its half-width form. LaTeX output
-// takes half-width forms only when they are ASCII.
+// A JIS character: full width, or inside a half-width run with its half-width form beside it.
 void WriteCharacter(uint8_t b1, uint8_t b2, BodyState& state) {
-    JisToSjisChar(b1, b2, gSettings.qzgMode);
+    JisToSjisChar(b1, b2, state.reading.qzgMode);
     state.textSeen = true;
+    char full[2] = {static_cast<char>(b1), static_cast<char>(b2)};
     if (state.halfWidth) {
         char half[4];
-        int length = ZenToHanChar(b1, b2, half, gSettings.qzgMode);
-        if (!gSettings.latexSwitch || static_cast<uint8_t>(half[0]) < 0x7F) {
-            ConsoleWrite(kStdout, std::string_view(half, length));
-            return;
-        }
+        int length = ZenToHanChar(b1, b2, half, state.reading.qzgMode);
+        state.sink.Character(std::string_view(full, 2), std::string_view(half, length));
+        return;
     }
-    ConsolePutc(kStdout, static_cast<char>(b1));
-    ConsolePutc(kStdout, static_cast<char>(b2));
+    state.sink.Character(std::string_view(full, 2), std::string_view());
 }
 
 void Tab(int16_t indent, BodyState& state) {
     state.indent = indent;
-    TracePrintf("【タブ:%d】", indent);
-    if (indent == 0 && gSettings.endMarkCount == 1 && !state.keySeen && !state.entryStartSeen &&
+    TracePrintf(state.reading.trace, "【タブ:%d】", indent);
+    if (indent == 0 && state.reading.endMarkCount == 1 && !state.keySeen && !state.entryStartSeen &&
         state.lineEndSeen && state.textSeen) {
         ++state.endsMet;
     }
-    if (gSettings.latexSwitch) {
-        WriteLeftSkip(indent);
-        return;
-    }
-    for (int i = 0; i < indent; ++i) {
-        ConsoleWrite(kStdout, "  ");
-    }
+    state.sink.Tab(indent);
 }
 
 void KeyStart(BodyState& state) {
-    TracePrintf("【キー開始】");
+    TracePrintf(state.reading.trace, "【キー開始】");
     state.keySeen = true;
     bool endedHere = false;
     if (state.textSeen && state.lineEndSeen && state.indent == 0) {
         ++state.endsMet;
-        endedHere = state.endsMet >= gSettings.endMarkCount;
+        endedHere = state.endsMet >= state.reading.endMarkCount;
     }
-    if (gSettings.latexSwitch && !endedHere) {
-        ConsoleWrite(kStdout, "{\\large\\sf\\gt ");
+    if (!endedHere) {
+        state.sink.Markup(kKeyStart);
     }
 }
 
 void LineEnd(BodyState& state) {
     state.indent = 0;
     state.lineEndSeen = true;
-    if (gSettings.latexSwitch) {
-        ConsoleWrite(kStdout, "\n\n");
-        WriteLeftSkip(0);
-    } else {
-        ConsolePutc(kStdout, '\n');
-    }
+    state.sink.LineEnd();
 }
 
-void MarkupOrUnknown(uint8_t code) {
+void MarkupOrUnknown(uint8_t code, BodyState& state) {
     for (const MarkupEscape& e : kMarkupEscapes) {
         if (e.code == code) {
-            TracePrintf("%s", e.traceWord);
-            if (gSettings.latexSwitch) {
-                ConsoleWrite(kStdout, e.latex);
-            }
+            TracePrintf(state.reading.trace, "%s", e.traceWord);
+            state.sink.Markup(code);
             return;
         }
     }
-    TracePrintf("【未知%02X】", code);
+    TracePrintf(state.reading.trace, "【未知%02X】", code);
 }
 
 // Acts on the escape 0x1F `code`, reading its parameter bytes first. False when they are not
 // there: the escape is then not acted on and the text ends.
 bool EscapeUnit(uint8_t code, TextCursor& cursor, BodyState& state) {
+    const Trace& trace = state.reading.trace;
     uint8_t p1, p2;
     switch (code) {
     case kEntryStart:
-        TracePrintf("【項目開始】");
+        TracePrintf(trace, "【項目開始】");
         state.entryStartSeen = true;
         return true;
     case kEntryEnd:
-        TracePrintf("【項目終了】");
+        TracePrintf(trace, "【項目終了】");
         ++state.endsMet;
         return true;
     case kHalfWidthStart:
-        TracePrintf("【半角開始】");
+        TracePrintf(trace, "【半角開始】");
         state.halfWidth = true;
         return true;
     case kHalfWidthEnd:
-        TracePrintf("【半角終了】");
+        TracePrintf(trace, "【半角終了】");
         state.halfWidth = false;
         return true;
     case kTab:
@@ -172,7 +151,7 @@ bool EscapeUnit(uint8_t code, TextCursor& cursor, BodyState& state) {
         KeyStart(state);
         return true;
     default:
-        MarkupOrUnknown(code);
+        MarkupOrUnknown(code, state);
         return true;
     }
 }
@@ -181,8 +160,10 @@ bool EscapeUnit(uint8_t code, TextCursor& cursor, BodyState& state) {
 bool RenderUnit(TextCursor& cursor, BodyState& state) {
     // A QZG character is one byte: the byte after it begins the next unit.
     uint8_t first;
-    if (gSettings.qzgMode && PeekTextByte(cursor, first) && IsQzgCharacter(first)) {
-        ConsolePutc(kStdout, static_cast<char>(first));
+    bool qzgMode = state.reading.qzgMode;
+    if (qzgMode && PeekTextByte(cursor, first) && IsQzgCharacter(first)) {
+        char character = static_cast<char>(first);
+        state.sink.Text(std::string_view(&character, 1));
         SkipTextByte(cursor);
         return true;
     }
@@ -190,21 +171,22 @@ bool RenderUnit(TextCursor& cursor, BodyState& state) {
     if (!ReadTextPair(cursor, b1, b2)) {
         return false;
     }
-    if (!gSettings.qzgMode && IsJisUnitByte(b1) && IsJisUnitByte(b2)) {
+    if (!qzgMode && IsJisUnitByte(b1) && IsJisUnitByte(b2)) {
         WriteCharacter(b1, b2, state);
     } else if (b1 == kEscapeByte) {
         return EscapeUnit(b2, cursor, state);
     } else {
-        GaijiOut(b1, b2, state.halfWidth ? 0 : 1);
+        state.gaiji.Write(b1, b2, !state.halfWidth, state.sink);
     }
     return true;
 }
 
 }  // namespace
 
-TextCursor TextAt(uint32_t block, uint16_t offset) {
+TextCursor TextAt(DiscFile& file, Position at) {
     TextCursor cursor;
-    cursor.position = BlockOffset(block) + offset;
+    cursor.file = &file;
+    cursor.position = BlockOffset(at.block) + at.offset;
     return cursor;
 }
 
@@ -215,19 +197,19 @@ void ReadAhead(TextCursor& cursor, size_t count) {
     }
     memmove(cursor.ahead, cursor.ahead + cursor.next, kept);
     cursor.next = 0;
-    cursor.end = kept + ReadBook(cursor.position + kept, cursor.ahead + kept, sizeof cursor.ahead - kept);
+    cursor.end = kept + cursor.file->ReadAt(cursor.position + kept, cursor.ahead + kept, sizeof cursor.ahead - kept);
 }
 
-int RenderBody(uint32_t block, uint16_t offset) {
-    TracePrintf("■本文データ (ブロック%08lX オフセット%04X)\n", static_cast<unsigned long>(block), offset);
-    TextCursor cursor = TextAt(block, offset);
-    BodyState state;
+void RenderBody(DiscFile& file, Position at, const BodyReading& reading, const GaijiOutput& gaiji, TextSink& sink) {
+    TracePrintf(reading.trace, "■本文データ (ブロック%08lX オフセット%04X)\n", static_cast<unsigned long>(at.block),
+                at.offset);
+    TextCursor cursor = TextAt(file, at);
+    BodyState state{reading, gaiji, sink};
     // At least one unit is read, whatever the end mark count.
     do {
         if (!RenderUnit(cursor, state)) {
             break;
         }
-    } while (state.endsMet < gSettings.endMarkCount);
-    ConsolePutc(kStdout, '\n');
-    return 1;
+    } while (state.endsMet < reading.endMarkCount);
+    sink.Text("\n");
 }

@@ -1,21 +1,29 @@
-// honmon: writes an entry's body text from its text position, plain or as LaTeX; and reads the
-// book's text stream (format in bookformat.h), which the other renderers share.
+// honmon: decodes an entry's body text from its text position into a sink; and reads the book's
+// text stream (format in bookformat.h), which the other decoders share.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "hitlist.h"
+#include "platform/discfile.h"
+#include "print.h"
+
+class GaijiOutput;
+class TextSink;
+
 // A place in the book's text stream, which runs on across block boundaries. The bytes after it
 // are read from the book file a few dozen at a time.
 struct TextCursor {
+    DiscFile* file = nullptr;
     uint64_t position = 0;   // the byte of the book file that is read next
     uint8_t ahead[64];       // bytes read ahead: ahead[next] is the byte at `position`
     size_t next = 0;
     size_t end = 0;          // ahead[next] to ahead[end - 1] are read
 };
 
-// The place of a text position: `block` (from 1) and a byte offset in it.
-TextCursor TextAt(uint32_t block, uint16_t offset);
+// The place of a text position of `file`.
+TextCursor TextAt(DiscFile& file, Position at);
 
 // Reads on so that at least `count` (at most 2) bytes stand ahead, if the book file holds them.
 void ReadAhead(TextCursor& cursor, size_t count);
@@ -54,7 +62,14 @@ inline bool ReadTextPair(TextCursor& cursor, uint8_t& b1, uint8_t& b2) {
     return true;
 }
 
-// Reads the book's text stream from `block` (from 1) and `offset` and writes it to standard
-// output until the entry ends (the end mark count of -e decides how many entry ends that takes),
-// or the book file ends. Always returns 1.
-int RenderBody(uint32_t block, uint16_t offset);
+// How a body text is read: as single-byte text in QZG mode, up to the end mark count of -e.
+struct BodyReading {
+    bool qzgMode = false;
+    int16_t endMarkCount = 1;
+    Trace trace;
+};
+
+// Decodes the body text at `at` into `sink`, its gaiji as `gaiji` says, until the entry ends (the
+// end mark count decides how many entry ends that takes) or the book file ends, and closes it with
+// a line end.
+void RenderBody(DiscFile& file, Position at, const BodyReading& reading, const GaijiOutput& gaiji, TextSink& sink);

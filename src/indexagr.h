@@ -4,20 +4,17 @@
 
 #include <cstdint>
 
-#include "extern.h"
 #include "indexpre.h"
 
 // Descends from the index's first block, comparing upper-level keys in `form`, and scans the run
-// of final-level pages that hold matches, adding the position of each match to the current hit
-// list. A first page without a match does not end the scan: an upper-level key is the highest
-// key of its child, and when it is a proper prefix of the search key, the entries begin on the
-// next page. Returns 1 when some page matched and the scan ended normally, else 0.
-int IndexAgr(const KeyEntry& entry, uint32_t startBlock, DescentForm form);
+// of final-level pages that hold matches (ScanFinalLevel), adding each match to the scan's hit
+// set. Returns 1 when some page matched and the scan ended normally, else 0.
+int IndexAgr(KeywordScan& scan, uint32_t startBlock, DescentForm form);
 
 // Scans the final-level page last read; `skip` is the number of group members still to pass
 // over. Returns 1 when some entry or group header of the page matched.
-int IndexAgrPage(const KeyEntry& entry, uint16_t& skip);
+int IndexAgrPage(KeywordScan& scan, uint16_t& skip);
 
 // Reads the plain entry or group member at the cursor, whose key is `length` bytes long.
 // Returns 1 when it matched (its hit is added).
-int IndexAgrEntry(uint8_t length, const KeyEntry& entry);
+int IndexAgrEntry(KeywordScan& scan, uint8_t length);

@@ -11,8 +11,6 @@
 // way, and only that way, is read as plain entries.
 #include "indexcon.h"
 
-#include <string>
-
 #include "chkkey.h"
 #include "hitlist.h"
 #include "indexio.h"
@@ -38,119 +36,109 @@ constexpr FinalLevel kCompoundLevel{"複合検索", false, false, static_cast<in
 // Members met before any header of the scan are passed over.
 constexpr uint32_t kSkipBeforeFirstHeader = UINT32_MAX;
 
-bool PlainEntry(const FinalLevel& level, const KeyEntry& entry) {
-    static std::string form;  // kept from call to call so that its capacity is reused
-    IdxKey(IdxByte(), form);
-    TracePrintf("%s: ????????:0000 '%s'\n", level.name, form.c_str());
-    if (!KeyAgrees(form, entry.key, entry.inc)) {
-        TracePrintf("%s: ????????:???? '%s'\n", level.name, form.c_str());
-        IdxOffset(static_cast<int16_t>(2 * kPositionSize));
+// A hit of these levels: the text position alone, whatever -t says.
+Hit TextHit(Position text) {
+    Hit hit;
+    hit.text = text;
+    return hit;
+}
+
+bool PlainEntry(const FinalLevel& level, KeywordScan& scan) {
+    PageReader& pages = scan.pages;
+    const Trace& trace = pages.TraceOf();
+    pages.IdxKey(pages.IdxByte(), scan.form);
+    TracePrintf(trace, "%s: ????????:0000 '%s'\n", level.name, scan.form.c_str());
+    if (!KeyAgrees(scan.form, scan.entry.key, scan.entry.inc)) {
+        TracePrintf(trace, "%s: ????????:???? '%s'\n", level.name, scan.form.c_str());
+        pages.IdxOffset(static_cast<int16_t>(2 * kPositionSize));
         return false;
     }
-    uint32_t block = IdxLong();
-    uint16_t offset = IdxWord();
-    IdxOffset(static_cast<int16_t>(kPositionSize));
-    HitAddAnd(block, offset);
-    TracePrintf("%s: %08lX:%04X '%s'\n", level.name, static_cast<unsigned long>(block), offset, form.c_str());
+    Position text;
+    text.block = pages.IdxLong();
+    text.offset = pages.IdxWord();
+    pages.IdxOffset(static_cast<int16_t>(kPositionSize));
+    HitAddAnd(scan.current, scan.previous, TextHit(text));
+    TracePrintf(trace, "%s: %08lX:%04X '%s'\n", level.name, static_cast<unsigned long>(text.block), text.offset,
+                scan.form.c_str());
     return true;
 }
 
-bool GroupHeader(const FinalLevel& level, const KeyEntry& entry, uint32_t& skip) {
-    // Kept from call to call so that their capacity is reused.
-    static std::string form;
-    static std::string plain;
-    uint8_t length = IdxByte();
-    skip = IdxLong();
-    IdxKey(length, form);
+bool GroupHeader(const FinalLevel& level, KeywordScan& scan, uint32_t& skip) {
+    PageReader& pages = scan.pages;
+    uint8_t length = pages.IdxByte();
+    skip = pages.IdxLong();
+    pages.IdxKey(length, scan.form);
     bool matched;
     if (level.headerByPlainKana) {
-        SeionKey(form, plain, gSettings.qzgMode);
-        matched = KeyAgrees(plain, entry.seion, entry.inc);
+        SeionKey(scan.form, scan.plain, pages.QzgMode());
+        matched = KeyAgrees(scan.plain, scan.entry.seion, scan.entry.inc);
     } else {
-        matched = KeyAgrees(form, entry.key, entry.inc);
+        matched = KeyAgrees(scan.form, scan.entry.key, scan.entry.inc);
     }
     if (level.headerTail) {
-        IdxOffset(static_cast<int16_t>(kConditionHeaderTailSize));
+        pages.IdxOffset(static_cast<int16_t>(kConditionHeaderTailSize));
     }
-    TracePrintf("%s: 多重エントリ  '%s'\n", level.name, form.c_str());
+    TracePrintf(pages.TraceOf(), "%s: 多重エントリ  '%s'\n", level.name, scan.form.c_str());
     if (matched) {
         skip = 0;
     }
     return matched;
 }
 
-bool GroupMember(const FinalLevel& level, uint32_t& skip) {
+bool GroupMember(const FinalLevel& level, KeywordScan& scan, uint32_t& skip) {
+    PageReader& pages = scan.pages;
     if (skip > 0) {
-        TracePrintf("%s: 多重メンバ    スキップ\n", level.name);
-        IdxOffset(static_cast<int16_t>(kPositionSize + level.memberTail));
+        TracePrintf(pages.TraceOf(), "%s: 多重メンバ    スキップ\n", level.name);
+        pages.IdxOffset(static_cast<int16_t>(kPositionSize + level.memberTail));
         --skip;
         return false;
     }
-    uint32_t block = IdxLong();
-    uint16_t offset = IdxWord();
+    Position text;
+    text.block = pages.IdxLong();
+    text.offset = pages.IdxWord();
     if (level.memberTail > 0) {
-        IdxOffset(level.memberTail);
+        pages.IdxOffset(level.memberTail);
     }
-    HitAddAnd(block, offset);
-    TracePrintf("%s: %08lX:%04X 多重メンバ\n", level.name, static_cast<unsigned long>(block), offset);
+    HitAddAnd(scan.current, scan.previous, TextHit(text));
+    TracePrintf(pages.TraceOf(), "%s: %08lX:%04X 多重メンバ\n", level.name, static_cast<unsigned long>(text.block),
+                text.offset);
     return true;
 }
 
-int ScanPage(const FinalLevel& level, const KeyEntry& entry, uint32_t& skip) {
-    bool withoutIds = level.plainPagesAllowed && !(PageFlags() & kGroupFlag) && PageReadsAsPlainEntries();
+int ScanPage(const FinalLevel& level, KeywordScan& scan, uint32_t& skip) {
+    PageReader& pages = scan.pages;
+    bool withoutIds = level.plainPagesAllowed && !(pages.PageFlags() & kGroupFlag) && pages.PageReadsAsPlainEntries();
     bool matched = false;
-    for (uint16_t i = 0, count = PageEntryCount(); i < count; ++i) {
-        uint8_t id = withoutIds ? uint8_t{kPlainEntry} : IdxByte();
+    for (uint16_t i = 0, count = pages.PageEntryCount(); i < count; ++i) {
+        uint8_t id = withoutIds ? uint8_t{kPlainEntry} : pages.IdxByte();
         switch (id) {
-        case kPlainEntry: matched |= PlainEntry(level, entry); break;
-        case kGroupHeader: matched |= GroupHeader(level, entry, skip); break;
-        case kGroupMember: matched |= GroupMember(level, skip); break;
-        default:
-            ErrPrintf("%s: 未確認キーID(%02X)\n", level.name, id);
-            ExitProgram(kExitUnknownEntryId);
+        case kPlainEntry: matched |= PlainEntry(level, scan); break;
+        case kGroupHeader: matched |= GroupHeader(level, scan, skip); break;
+        case kGroupMember: matched |= GroupMember(level, scan, skip); break;
+        default: FailWithStatus(kExitUnknownEntryId, "%s: 未確認キーID(%02X)\n", level.name, id);
         }
     }
     return matched ? 1 : 0;
 }
 
-int Scan(const FinalLevel& level, const KeyEntry& entry, uint32_t startBlock) {
-    uint32_t first = IndexPre(entry, startBlock, DescentForm::kKatakana);
+int Scan(const FinalLevel& level, KeywordScan& scan, uint32_t startBlock) {
+    TracePrintf(scan.pages.TraceOf(), "\n■最終レベル(%s)インデックス検索\nページ:%08lX  検索キー:%s\n", level.name,
+                static_cast<unsigned long>(startBlock), scan.entry.key.c_str());
+    uint32_t first = IndexPre(scan.pages, scan.entry, startBlock, DescentForm::kKatakana);
     if (first == 0) {
         return 0;
     }
     uint32_t skip = kSkipBeforeFirstHeader;
-    bool anyPageMatched = false;
-    for (uint32_t block = first;; ++block) {
-        uint8_t flags = IdxPage(block);
-        if (!(flags & kFinalLevel)) {
-            break;
-        }
-        if (ScanPage(level, entry, skip)) {
-            anyPageMatched = true;
-        } else if (block != first) {
-            break;
-        }
-        if (flags & kLastBlock) {
-            break;
-        }
-    }
-    return anyPageMatched ? 1 : 0;
+    return ScanFinalLevel(scan.pages, first, OffLevelPage::kWhatMatched,
+                          [&] { return ScanPage(level, scan, skip) != 0; });
 }
 
 }  // namespace
 
-int IndexCon(const KeyEntry& entry, uint32_t startBlock) {
-    TracePrintf("\n■最終レベル(条件検索)インデックス検索\nページ:%08lX  検索キー:%s\n",
-                static_cast<unsigned long>(startBlock), entry.key.c_str());
-    return Scan(kConditionLevel, entry, startBlock);
-}
+int IndexCon(KeywordScan& scan, uint32_t startBlock) { return Scan(kConditionLevel, scan, startBlock); }
 
-int IndexCom(const KeyEntry& entry, uint32_t startBlock) {
-    TracePrintf("\n■最終レベル(複合検索)インデックス検索\nページ:%08lX  検索キー:%s\n",
-                static_cast<unsigned long>(startBlock), entry.key.c_str());
-    return Scan(kCompoundLevel, entry, startBlock);
-}
+int IndexCom(KeywordScan& scan, uint32_t startBlock) { return Scan(kCompoundLevel, scan, startBlock); }
 
-int IndexConPage(const KeyEntry& entry, uint32_t& skip) { return ScanPage(kConditionLevel, entry, skip); }
+int IndexConPage(KeywordScan& scan, uint32_t& skip) { return ScanPage(kConditionLevel, scan, skip); }
 
-int IndexComPage(const KeyEntry& entry, uint32_t& skip) { return ScanPage(kCompoundLevel, entry, skip); }
+int IndexComPage(KeywordScan& scan, uint32_t& skip) { return ScanPage(kCompoundLevel, scan, skip); }

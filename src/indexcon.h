@@ -5,16 +5,14 @@
 
 #include <cstdint>
 
-#include "extern.h"
+#include "indexpre.h"
 
-// Descends from the index's first block and scans its final-level pages, adding the text
-// position of each match to the current hit list. A first page without a match does not end the
-// scan; from the second page on, the first page without one does. Returns 1 when some page
-// matched, else 0.
-int IndexCon(const KeyEntry& entry, uint32_t startBlock);
-int IndexCom(const KeyEntry& entry, uint32_t startBlock);
+// Descends from the index's first block and scans its final-level pages (ScanFinalLevel), adding
+// the text position of each match to the scan's hit set. Returns 1 when some page matched, else 0.
+int IndexCon(KeywordScan& scan, uint32_t startBlock);
+int IndexCom(KeywordScan& scan, uint32_t startBlock);
 
 // Scan the final-level page last read; `skip` is the number of group members still to pass over.
 // Return 1 when some entry or group header of the page matched.
-int IndexConPage(const KeyEntry& entry, uint32_t& skip);
-int IndexComPage(const KeyEntry& entry, uint32_t& skip);
+int IndexConPage(KeywordScan& scan, uint32_t& skip);
+int IndexComPage(KeywordScan& scan, uint32_t& skip);

@@ -11,28 +11,25 @@
 #include <new>
 
 #include "bookformat.h"
-#include "catalog.h"
-#include "extern.h"
 #include "platform/console.h"
+#include "platform/discfile.h"
 #include "print.h"
 #include "xlatstr.h"
-
-std::vector<CompoundSearch> gCompoundSearches;
 
 namespace {
 
 constexpr char kNoMemory[] = "複合検索ブロックエントリテーブルのメモリーが確保できませんでした．\n";
 
-// Reads `count` bytes at `position` when they lie before `end` and the book file holds them.
-bool ReadBefore(uint64_t position, void* bytes, size_t count, uint64_t end) {
-    return position <= end && count <= end - position && ReadBook(position, bytes, count) == count;
+// Reads `count` bytes at `position` when they lie before `end` and the file holds them.
+bool ReadBefore(DiscFile& file, uint64_t position, void* bytes, size_t count, uint64_t end) {
+    return position <= end && count <= end - position && file.ReadAt(position, bytes, count) == count;
 }
 
-// Reads the item head at `position`; false when the book file does not hold it in full before
-// `end`.
-bool ReadItemHead(uint64_t& position, CompoundItem& item, uint8_t& entryCount, uint64_t end) {
+// Reads the item head at `position`; false when the file does not hold it in full before `end`.
+bool ReadItemHead(DiscFile& file, uint64_t& position, CompoundItem& item, uint8_t& entryCount, uint64_t end,
+                  bool qzgMode) {
     unsigned char head[kCompoundItemHeadSize];
-    if (!ReadBefore(position, head, sizeof head, end)) {
+    if (!ReadBefore(file, position, head, sizeof head, end)) {
         return false;
     }
     position += sizeof head;
@@ -40,56 +37,68 @@ bool ReadItemHead(uint64_t& position, CompoundItem& item, uint8_t& entryCount, u
     const unsigned char* name = head + kItemNameOffset;
     const void* nul = memchr(name, '\0', kItemNameSize);
     item.name.assign(reinterpret_cast<const char*>(name), nul ? static_cast<const unsigned char*>(nul) - name : kItemNameSize);
-    JisToSjis(item.name, gSettings.qzgMode);
+    JisToSjis(item.name, qzgMode);
     return true;
 }
 
-// Reads `count` block entries at `position` into the item; false when the book file or `end`
-// comes first.
-bool ReadItemEntries(uint64_t& position, CompoundItem& item, uint8_t count, uint64_t end) {
-    TracePrintf("%s", kBlockEntryColumns);
+// Reads `count` block entries at `position` into the item; false when the file or `end` comes
+// first.
+bool ReadItemEntries(DiscFile& file, uint64_t& position, CompoundItem& item, uint8_t count, uint64_t end,
+                     const Trace& trace) {
+    TracePrintf(trace, "%s", kBlockEntryColumns);
     for (uint8_t i = 0; i < count; ++i) {
         unsigned char bytes[kBlockEntrySize];
-        if (!ReadBefore(position, bytes, sizeof bytes, end)) {
+        if (!ReadBefore(file, position, bytes, sizeof bytes, end)) {
             return false;
         }
         position += sizeof bytes;
         item.entries.push_back(DecodeBlockEntry(bytes));
-        TracePrintf("%s", BlockEntryLine(item.entries.back()).c_str());
+        TracePrintf(trace, "%s", BlockEntryLine(item.entries.back()).c_str());
     }
     return true;
 }
 
-// Reads compound search `number` (from 1) from the table of `entry`, from at most `budget`
+// What reading the tables of one book works with.
+struct TableReading {
+    DiscFile& file;
+    const std::string& title;
+    bool qzgMode;
+    const Trace& trace;
+    Reporter& reporter;
+    uint64_t budget;  // bytes the tables may still read
+};
+
+// Reads compound search `number` (from 1) from the table of `entry`, from at most the budget's
 // bytes, and takes the bytes it read from the budget.
-void ReadCompoundSearch(int number, const BlockEntry& entry, CompoundSearch& search, uint64_t& budget) {
+void ReadCompoundSearch(TableReading& reading, int number, const BlockEntry& entry, CompoundSearch& search) {
     uint64_t start = BlockOffset(entry.startBlock);
-    uint64_t end = start + std::min(budget, UINT64_MAX - start);
+    uint64_t end = start + std::min(reading.budget, UINT64_MAX - start);
     unsigned char header[kCompoundHeaderSize];
-    bool whole = ReadBefore(start, header, sizeof header, end);
+    bool whole = ReadBefore(reading.file, start, header, sizeof header, end);
     uint16_t count = whole ? BigEndianWord(header) : 0;
-    TracePrintf("複合検索エントリ数:%d\n", count);
+    TracePrintf(reading.trace, "複合検索エントリ数:%d\n", count);
     uint64_t position = start + kCompoundHeaderSize;
-    if (!whole || !ReadCompoundItems(position, search, count, end)) {
-        ErrPrintf("複合検索%dのテーブルが途中で切れているので，読めた%d項目だけを使います．\n", number,
-                  static_cast<int>(search.items.size()));
+    if (!whole || !ReadCompoundItems(reading.file, position, search, count, end, reading.qzgMode, reading.trace)) {
+        reading.reporter.Warn(reading.title, Formatted("複合検索%dのテーブルが途中で切れているので，読めた%d項目だけを使います．\n",
+                                                       number, static_cast<int>(search.items.size())));
     }
-    budget -= whole ? position - start : 0;
+    reading.budget -= whole ? position - start : 0;
 }
 
 void WriteItemsRule() { ConsoleWrite(kStdout, "  " + RuleChars(2) + "  " + RuleChars(12) + "\n"); }
 
 }  // namespace
 
-bool ReadCompoundItems(uint64_t& position, CompoundSearch& search, uint16_t count, uint64_t end) {
+bool ReadCompoundItems(DiscFile& file, uint64_t& position, CompoundSearch& search, uint16_t count, uint64_t end,
+                       bool qzgMode, const Trace& trace) {
     for (uint16_t i = 0; i < count; ++i) {
         CompoundItem item;
         uint8_t entryCount = 0;
-        if (!ReadItemHead(position, item, entryCount, end)) {
+        if (!ReadItemHead(file, position, item, entryCount, end, qzgMode)) {
             return false;
         }
-        TracePrintf("識別子エントリ数:%3d  検索項目名:%s\n", entryCount, item.name.c_str());
-        bool whole = ReadItemEntries(position, item, entryCount, end);
+        TracePrintf(trace, "識別子エントリ数:%3d  検索項目名:%s\n", entryCount, item.name.c_str());
+        bool whole = ReadItemEntries(file, position, item, entryCount, end, trace);
         search.items.push_back(std::move(item));
         if (!whole) {
             return false;
@@ -98,52 +107,39 @@ bool ReadCompoundItems(uint64_t& position, CompoundSearch& search, uint16_t coun
     return true;
 }
 
-int LoadCompound() {
-    TracePrintf("\n■複合検索エントリブロックの読み込み\n");
-    gCompoundSearches.clear();
+std::vector<CompoundSearch> LoadCompound(DiscFile& file, const BlockTable& table, const std::string& title,
+                                         bool qzgMode, const Trace& trace, Reporter& reporter) {
+    TracePrintf(trace, "\n■複合検索エントリブロックの読み込み\n");
+    std::vector<CompoundSearch> searches;
     try {
-        gCompoundSearches.resize(static_cast<size_t>(gBlockTable.compoundCount));
+        searches.resize(static_cast<size_t>(table.compoundCount));
     } catch (const std::bad_alloc&) {
-        gCompoundSearches.clear();  // the book is searched as one without compound searches
+        return {};  // the book is searched as one without compound searches
     }
     try {
         // The tables in the order the block entry table lists them, in one pass over it: a
         // damaged table may list thousands. Together they read no more bytes than the book
         // file holds, which the tables of a real book never do: tables of a damaged one that
         // overlap would otherwise read the same bytes over and over.
-        uint64_t budget = gBook.file->Size();
+        TableReading reading{file, title, qzgMode, trace, reporter, file.Size()};
         size_t read = 0;
-        for (const BlockEntry& entry : gBlockTable.entries) {
-            if (entry.typeCode == kCompoundTableType && read < gCompoundSearches.size()) {
-                ReadCompoundSearch(static_cast<int>(read) + 1, entry, gCompoundSearches[read], budget);
+        for (const BlockEntry& entry : table.entries) {
+            if (entry.typeCode == kCompoundTableType && read < searches.size()) {
+                ReadCompoundSearch(reading, static_cast<int>(read) + 1, entry, searches[read]);
                 ++read;
             }
         }
     } catch (const std::bad_alloc&) {
-        ErrPrintf("%s", kNoMemory);
-        ExitProgram(kExitFailure);
+        Fail("%s", kNoMemory);
     }
-    int count = static_cast<int>(gCompoundSearches.size());
-    int listed = gSettings.compoundListNumber;
-    if (listed > 0 && count == 0) {
-        ErrPrintf("このQZには複合検索はありません．\n");
-        ExitProgram(kExitFailure);
-    }
-    if (listed > 0 && listed <= count) {
-        ListCompoundItems(listed - 1);
-    }
-    return count;
+    return searches;
 }
 
-void ListCompoundItems(int index) {
-    ConsolePrintf(kStdout, "【%sの複合検索 %d の項目】\n  No    複合検索 %d 項目名\n", gBook.title.c_str(), index + 1,
-                  index + 1);
+void ListCompoundItems(const CompoundSearch& search, int number, const std::string& title) {
+    ConsolePrintf(kStdout, "【%sの複合検索 %d の項目】\n  No    複合検索 %d 項目名\n", title.c_str(), number, number);
     WriteItemsRule();
-    const std::vector<CompoundItem>& items = gCompoundSearches[static_cast<size_t>(index)].items;
-    for (size_t k = 0; k < items.size(); ++k) {
-        ConsolePrintf(kStdout, "    %2d  %s\n", static_cast<int>(k + 1), items[k].name.c_str());
+    for (size_t k = 0; k < search.items.size(); ++k) {
+        ConsolePrintf(kStdout, "    %2d  %s\n", static_cast<int>(k + 1), search.items[k].name.c_str());
     }
     WriteItemsRule();
 }
-
-void ReleaseCompound() { gCompoundSearches = std::vector<CompoundSearch>(); }

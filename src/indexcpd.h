@@ -17,21 +17,22 @@ struct CompoundSearch {
     std::vector<CompoundItem> items;
 };
 
-// The compound searches of the current book run, in the order of their block entries (type 0xFF):
-// compound search 1 first.
-extern std::vector<CompoundSearch> gCompoundSearches;
+class DiscFile;
+class Reporter;
+struct Trace;
 
-// Reads every compound search table of the book, prints the items of the compound search that
-// -pc names, and returns the number of compound searches. -pc on a book without any ends the
-// program with status 2.
-int LoadCompound();
+// Reads every compound search table of the book file `file` that `table` lists, in the order of
+// their block entries (type 0xFF): compound search 1 first, item names in QZG mode when
+// `qzgMode` is set. Traces them, and warns about a table the file cuts short; `title` names the
+// book.
+std::vector<CompoundSearch> LoadCompound(DiscFile& file, const BlockTable& table, const std::string& title,
+                                         bool qzgMode, const Trace& trace, Reporter& reporter);
 
-// Reads `count` items of a compound search table from byte `position` of the book file on, into
-// `search`; `position` moves past them. False when the book file or byte `end` comes before the
-// last of them: `search` then holds the items read in full.
-bool ReadCompoundItems(uint64_t& position, CompoundSearch& search, uint16_t count, uint64_t end);
+// Reads `count` items of a compound search table from byte `position` of `file` on, into
+// `search`; `position` moves past them. False when the file or byte `end` comes before the last
+// of them: `search` then holds the items read in full.
+bool ReadCompoundItems(DiscFile& file, uint64_t& position, CompoundSearch& search, uint16_t count, uint64_t end,
+                       bool qzgMode, const Trace& trace);
 
-// Lists the items of compound search `index` (from 0) on standard output.
-void ListCompoundItems(int index);
-
-void ReleaseCompound();
+// Lists the items of `search`, compound search `number` (from 1), on standard output.
+void ListCompoundItems(const CompoundSearch& search, int number, const std::string& title);

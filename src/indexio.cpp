@@ -5,8 +5,7 @@
 
 #include <cstring>
 
-#include "catalog.h"
-#include "extern.h"
+#include "platform/discfile.h"
 #include "print.h"
 #include "xlatstr.h"
 
@@ -14,10 +13,6 @@ namespace {
 
 constexpr int kBodySize = static_cast<int>(kPageBodySize);
 constexpr char kBeyondPage[] = "ブロックを越えた不正なアクセスを行ないました";
-
-unsigned char gPage[kBlockSize];  // the page last read
-int16_t gCursor = 0;              // next byte to read, counted from the end of the header
-uint16_t gEntryCount = 0;         // entry count of the page last read
 
 const char* BlockPositionWord(uint8_t flags) {
     if ((flags & kFirstBlock) && (flags & kLastBlock)) {
@@ -29,38 +24,29 @@ const char* BlockPositionWord(uint8_t flags) {
     return (flags & kLastBlock) ? "終了ブロック" : "中間ブロック";
 }
 
-// A page that cannot be read whole is not searched as if it were.
-void ReadPage(uint32_t block) {
-    if (ReadBook(BlockOffset(block), gPage, kBlockSize) != kBlockSize) {
-        ErrPrintf("インデックスのページ%08lXが読めません(本のファイルの外です)．\n", static_cast<unsigned long>(block));
-        ExitProgram(kExitFailure);
-    }
-}
-
 }  // namespace
 
-uint8_t IdxPage(uint32_t block) {
-    gCursor = 0;
-    ReadPage(block);
-    gEntryCount = BigEndianWord(gPage + kPageEntryCountOffset);
-    uint8_t flags = gPage[kPageFlagsOffset];
-    TracePrintf("\n■ページ読み込み(IdxPage)\nページ:%08lX  エントリ数:%-5d  ＩＤ:%s,%s%s\n",
-                static_cast<unsigned long>(block), gEntryCount, (flags & kFinalLevel) ? "最下インデックス" : "上位インデックス",
+uint8_t PageReader::IdxPage(uint32_t block) {
+    cursor_ = 0;
+    // A page that cannot be read whole is not searched as if it were.
+    if (file_.ReadAt(BlockOffset(block), page_, kBlockSize) != kBlockSize) {
+        Fail("インデックスのページ%08lXが読めません(本のファイルの外です)．\n", static_cast<unsigned long>(block));
+    }
+    entryCount_ = BigEndianWord(page_ + kPageEntryCountOffset);
+    uint8_t flags = page_[kPageFlagsOffset];
+    TracePrintf(trace_, "\n■ページ読み込み(IdxPage)\nページ:%08lX  エントリ数:%-5d  ＩＤ:%s,%s%s\n",
+                static_cast<unsigned long>(block), entryCount_, (flags & kFinalLevel) ? "最下インデックス" : "上位インデックス",
                 BlockPositionWord(flags), (flags & kGroupFlag) ? ",多重エントリ" : "");
     return flags;
 }
 
-uint8_t PageFlags() { return gPage[kPageFlagsOffset]; }
-uint8_t PageKeyLength() { return gPage[kPageKeyLengthOffset]; }
-uint16_t PageEntryCount() { return gEntryCount; }
-
-bool PageReadsAsPlainEntries() {
-    const unsigned char* entries = gPage + kPageHeaderSize;
-    if (gEntryCount == 0 || entries[0] == kPlainEntry || entries[0] == kGroupHeader || entries[0] == kGroupMember) {
+bool PageReader::PageReadsAsPlainEntries() const {
+    const unsigned char* entries = page_ + kPageHeaderSize;
+    if (entryCount_ == 0 || entries[0] == kPlainEntry || entries[0] == kGroupHeader || entries[0] == kGroupMember) {
         return false;
     }
     size_t at = 0;
-    for (uint16_t i = 0; i < gEntryCount; ++i) {
+    for (uint16_t i = 0; i < entryCount_; ++i) {
         if (at >= kPageBodySize || entries[at] == 0) {
             return false;
         }
@@ -72,48 +58,51 @@ bool PageReadsAsPlainEntries() {
     return true;
 }
 
-int IdxOffset(int16_t step) {
-    int position = gCursor + step;
+int PageReader::IdxOffset(int16_t step) {
+    int position = cursor_ + step;
     if (position < 0 || position > kBodySize) {
-        ErrPrintf("\n■IdxOffset(%d) %s\n", step, kBeyondPage);
-        ExitProgram(kExitFailure);
+        Fail("\n■IdxOffset(%d) %s\n", step, kBeyondPage);
     }
-    gCursor = static_cast<int16_t>(position);
+    cursor_ = static_cast<int16_t>(position);
     return 1;
 }
 
-uint16_t IdxString(void* destination, uint16_t count) {
-    if (gCursor + count > kBodySize) {
-        ErrPrintf("\n■IdxString(buffer, %d) %s\n", count, kBeyondPage);
-        ExitProgram(kExitFailure);
+uint16_t PageReader::IdxString(void* destination, uint16_t count) {
+    if (cursor_ + count > kBodySize) {
+        Fail("\n■IdxString(buffer, %d) %s\n", count, kBeyondPage);
     }
-    memcpy(destination, gPage + kPageHeaderSize + gCursor, count);
-    gCursor = static_cast<int16_t>(gCursor + count);
+    memcpy(destination, page_ + kPageHeaderSize + cursor_, count);
+    cursor_ = static_cast<int16_t>(cursor_ + count);
     return count;
 }
 
-uint8_t IdxByte() {
+uint8_t PageReader::IdxByte() {
     unsigned char byte;
     IdxString(&byte, 1);
     return byte;
 }
 
-uint16_t IdxWord() {
+uint16_t PageReader::IdxWord() {
     unsigned char bytes[2];
     IdxString(bytes, sizeof bytes);
     return BigEndianWord(bytes);
 }
 
-uint32_t IdxLong() {
+uint32_t PageReader::IdxLong() {
     unsigned char bytes[4];
     IdxString(bytes, sizeof bytes);
     return BigEndianLong(bytes);
 }
 
-void IdxKey(uint8_t length, std::string& text) {
+Position PageReader::PositionBefore(int16_t back) const {
+    const unsigned char* bytes = page_ + kPageHeaderSize + cursor_ - back;
+    return {BigEndianLong(bytes), BigEndianWord(bytes + 4)};
+}
+
+void PageReader::IdxKey(uint8_t length, std::string& text) {
     char field[kMaxKeyLength];
     IdxString(field, length);
     text.assign(field, strnlen(field, length));
-    JisToSjis(text, gSettings.qzgMode);
-    HiraToKata(text, gSettings.qzgMode);
+    JisToSjis(text, qzgMode_);
+    HiraToKata(text, qzgMode_);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "bookformat.h"
 #include "extern.h"
 #include "indexio.h"
 #include "print.h"
@@ -17,46 +18,47 @@ DescentForm AgreementDescentForm(const KeyEntry& entry, uint8_t indexType) {
     return entry.lng == kKanaClass && kanaIndex ? DescentForm::kPlainKana : DescentForm::kKatakana;
 }
 
-KeyOrder IndexPrePage(const KeyEntry& entry, uint32_t& block, DescentForm form) {
-    // Kept from call to call so that their capacity is reused: every entry of a page is read.
-    static std::string text;     // the entry's key
-    static std::string compare;  // its compare form
-    uint8_t width = PageKeyLength();
+KeyOrder IndexPrePage(PageReader& pages, const KeyEntry& entry, uint32_t& block, DescentForm form) {
+    const Trace& trace = pages.TraceOf();
+    bool qzgMode = pages.QzgMode();
+    std::string text;     // the entry's key
+    std::string compare;  // its compare form
+    uint8_t width = pages.PageKeyLength();
     bool plainKana = form == DescentForm::kPlainKana;
     const std::string& searchKey = plainKana ? entry.seion : entry.key;
     std::string search = searchKey.substr(0, width);
-    for (uint16_t i = 0, count = PageEntryCount(); i < count; ++i) {
+    for (uint16_t i = 0, count = pages.PageEntryCount(); i < count; ++i) {
         char field[kMaxKeyLength + 1];
-        IdxString(field, width);
-        uint32_t child = IdxLong();
+        pages.IdxString(field, width);
+        uint32_t child = pages.IdxLong();
         text.assign(field, strnlen(field, width));
-        JisToSjis(text, gSettings.qzgMode);
-        TracePrintf("予備検索:   %08lX      '%s' ", static_cast<unsigned long>(child), text.c_str());
+        JisToSjis(text, qzgMode);
+        TracePrintf(trace, "予備検索:   %08lX      '%s' ", static_cast<unsigned long>(child), text.c_str());
         if (plainKana) {
-            SeionKey(text, compare, gSettings.qzgMode);
+            SeionKey(text, compare, qzgMode);
         } else {
-            HiraToKata(text, gSettings.qzgMode);
+            HiraToKata(text, qzgMode);
             compare = text;
         }
         KeyOrder order = ChkKey(compare, search);
         if (order == kKeysAgree) {
-            TracePrintf("【探知】");
+            TracePrintf(trace, "【探知】");
             block = child;
             return order;
         }
         if (order == kKeyBeforeEntry) {
-            TracePrintf("　前方");
+            TracePrintf(trace, "　前方");
             block = child;
             return order;
         }
-        TracePrintf("　後方");
-        TracePrintf("\n");
+        TracePrintf(trace, "　後方");
+        TracePrintf(trace, "\n");
     }
     return kKeyAfterEntry;
 }
 
-uint32_t IndexPre(const KeyEntry& entry, uint32_t startBlock, DescentForm form) {
-    TracePrintf("\n■上位レベル(予備検索)インデックス検索\nページ:%08lX  検索キー:%s\n",
+uint32_t IndexPre(PageReader& pages, const KeyEntry& entry, uint32_t startBlock, DescentForm form) {
+    TracePrintf(pages.TraceOf(), "\n■上位レベル(予備検索)インデックス検索\nページ:%08lX  検索キー:%s\n",
                 static_cast<unsigned long>(startBlock), entry.key.c_str());
     // No page is read twice by a descent through a sound index: a second visit means that the
     // child pointers loop.
@@ -64,15 +66,13 @@ uint32_t IndexPre(const KeyEntry& entry, uint32_t startBlock, DescentForm form) 
     uint32_t block = startBlock;
     for (;;) {
         if (!visited.insert(block).second) {
-            ErrPrintf("インデックスが壊れています(ページ%08lXへの参照が循環しています)．\n",
-                      static_cast<unsigned long>(block));
-            ExitProgram(kExitFailure);
+            Fail("インデックスが壊れています(ページ%08lXへの参照が循環しています)．\n", static_cast<unsigned long>(block));
         }
-        uint8_t flags = IdxPage(block);
+        uint8_t flags = pages.IdxPage(block);
         if (flags & kFinalLevel) {
             return block;
         }
-        if (IndexPrePage(entry, block, form) != kKeyAfterEntry) {
+        if (IndexPrePage(pages, entry, block, form) != kKeyAfterEntry) {
             continue;
         }
         if (flags & kLastBlock) {
@@ -80,4 +80,23 @@ uint32_t IndexPre(const KeyEntry& entry, uint32_t startBlock, DescentForm form) 
         }
         ++block;
     }
+}
+
+int ScanFinalLevel(PageReader& pages, uint32_t first, OffLevelPage offLevel, const std::function<bool()>& scanPage) {
+    bool anyPageMatched = false;
+    for (uint32_t block = first;; ++block) {
+        uint8_t flags = pages.IdxPage(block);
+        if (!(flags & kFinalLevel)) {
+            return offLevel == OffLevelPage::kWhatMatched && anyPageMatched ? 1 : 0;
+        }
+        if (scanPage()) {
+            anyPageMatched = true;
+        } else if (block != first) {
+            break;
+        }
+        if (flags & kLastBlock) {
+            break;
+        }
+    }
+    return anyPageMatched ? 1 : 0;
 }

@@ -6,23 +6,21 @@
 #include "indexsearch.h"
 
 #include "bookformat.h"
-#include "dump.h"
+#include "hitlist.h"
 #include "indexagr.h"
 #include "indexcon.h"
 #include "indexcpd.h"
+#include "indexio.h"
 #include "pageent.h"
 #include "print.h"
 #include "xlatstr.h"
 
 namespace {
 
-[[noreturn]] void NoIndex() {
-    ErrPrintf("%s", msg::kNoIndex);
-    ExitProgram(kExitFailure);
-}
+[[noreturn]] void NoIndex() { Fail("%s", msg::kNoIndex); }
 
-const BlockEntry& RequireIndex(int typeCode) {
-    const BlockEntry* index = ChooseIndex(gBlockTable.entries, typeCode, 0);
+const BlockEntry& RequireIndex(BookSearch& search, int typeCode) {
+    const BlockEntry* index = ChooseIndex(search.table.entries, typeCode, 0, search.pages.TraceOf());
     if (index == nullptr) {
         NoIndex();
     }
@@ -30,70 +28,70 @@ const BlockEntry& RequireIndex(int typeCode) {
 }
 
 // A backward match is searched with the key and its plain-kana form reversed.
-void Reverse(KeyEntry& entry) {
-    ReverseKey(entry.key, gSettings.qzgMode);
-    ReverseKey(entry.seion, gSettings.qzgMode);
+void Reverse(KeyEntry& entry, bool qzgMode) {
+    ReverseKey(entry.key, qzgMode);
+    ReverseKey(entry.seion, qzgMode);
 }
 
-int AgreementSearch(KeyEntry& entry) {
+int AgreementSearch(BookSearch& search, KeyEntry& entry) {
     uint8_t kind = kForwardIndexKind;
     if (entry.inc == kBackwardMatch) {
-        Reverse(entry);
+        Reverse(entry, search.pages.QzgMode());
         kind = kBackwardIndexKind;
     }
-    const BlockEntry& index = RequireIndex(IndexType(kind, entry.lng));
-    return IndexAgr(entry, index.startBlock, AgreementDescentForm(entry, index.typeCode)) == 1 ? 1 : 0;
+    const BlockEntry& index = RequireIndex(search, IndexType(kind, entry.lng));
+    KeywordScan scan{search.pages, entry, search.current, search.previous};
+    return IndexAgr(scan, index.startBlock, AgreementDescentForm(entry, index.typeCode)) == 1 ? 1 : 0;
 }
 
-int ConditionSearch(const KeyEntry& entry) {
-    return IndexCon(entry, RequireIndex(IndexType(kConditionIndexKind, entry.lng)).startBlock) == 1 ? 1 : 0;
+int ConditionSearch(BookSearch& search, const KeyEntry& entry) {
+    uint32_t start = RequireIndex(search, IndexType(kConditionIndexKind, entry.lng)).startBlock;
+    KeywordScan scan{search.pages, entry, search.current, search.previous};
+    return IndexCon(scan, start) == 1 ? 1 : 0;
 }
 
 // The item that `sit` and `con` name (both from 1), or none.
-const CompoundItem* CompoundItemOf(const KeyEntry& entry) {
-    if (entry.sit < 1 || static_cast<size_t>(entry.sit) > gCompoundSearches.size()) {
+const CompoundItem* CompoundItemOf(const std::vector<CompoundSearch>& compounds, const KeyEntry& entry) {
+    if (entry.sit < 1 || static_cast<size_t>(entry.sit) > compounds.size()) {
         return nullptr;
     }
-    const std::vector<CompoundItem>& items = gCompoundSearches[static_cast<size_t>(entry.sit - 1)].items;
+    const std::vector<CompoundItem>& items = compounds[static_cast<size_t>(entry.sit - 1)].items;
     if (entry.con < 1 || static_cast<size_t>(entry.con) > items.size()) {
         return nullptr;
     }
     return &items[static_cast<size_t>(entry.con - 1)];
 }
 
-// Compound numbers that the book does not have end the run without a message.
-int CompoundItemSearch(KeyEntry& entry) {
-    const CompoundItem* item = CompoundItemOf(entry);
+// Compound numbers that the book does not have end the lookup without a message.
+int CompoundItemSearch(BookSearch& search, KeyEntry& entry) {
+    const CompoundItem* item = CompoundItemOf(search.compounds, entry);
     if (item == nullptr) {
         return 0;
     }
+    KeywordScan scan{search.pages, entry, search.current, search.previous};
     uint8_t agreementType = entry.inc == kBackwardMatch ? IndexType(kBackwardIndexKind, kNotationClass)
                                                         : IndexType(kForwardIndexKind, kNotationClass);
     if (const BlockEntry* index = FindEntry(item->entries, agreementType, 0)) {
         if (entry.inc == kBackwardMatch) {
-            Reverse(entry);
+            Reverse(entry, search.pages.QzgMode());
         }
-        return IndexAgr(entry, index->startBlock, DescentForm::kKatakana) == 1 ? 1 : 0;
+        return IndexAgr(scan, index->startBlock, DescentForm::kKatakana) == 1 ? 1 : 0;
     }
     // The item's own index compares the key in reading order, also for a leading "*".
     if (const BlockEntry* index = FindEntry(item->entries, kCompoundItemIndexType, 0)) {
-        return IndexCom(entry, index->startBlock) == 1 ? 1 : 0;
+        return IndexCom(scan, index->startBlock) == 1 ? 1 : 0;
     }
     NoIndex();
 }
 
 }  // namespace
 
-int IndexSearch(KeyEntry& entry) {
-    if (entry.ref != kHexDump && entry.ref != kStringDump) {
-        SeionKey(entry.key, entry.seion, gSettings.qzgMode);
-    }
+int IndexSearch(BookSearch& search, KeyEntry& entry) {
+    SeionKey(entry.key, entry.seion, search.pages.QzgMode());
     switch (entry.ref) {
-    case kAgreementSearch: return AgreementSearch(entry);
-    case kConditionSearch: return ConditionSearch(entry);
-    case kCompoundSearch: return CompoundItemSearch(entry);
-    case kHexDump: HexDump(HexToLong(entry.key.c_str()), HexToLong(entry.arg.c_str())); return 0;
-    case kStringDump: StrDump(HexToLong(entry.key.c_str()), HexToLong(entry.arg.c_str())); return 0;
+    case kAgreementSearch: return AgreementSearch(search, entry);
+    case kConditionSearch: return ConditionSearch(search, entry);
+    case kCompoundSearch: return CompoundItemSearch(search, entry);
     default: return 1;
     }
 }

@@ -1,96 +1,74 @@
-// main: the program entry of the viewer and the run of one book.
+// main: the program entry of the viewer: the console, the command line, one run of it or a
+// query stream, and the exit status. Below here nothing writes a message or ends the program:
+// every stop arrives here as a `Stop`, which is written and becomes the status.
 #include <new>
 #include <string>
+#include <vector>
 
-#include "catalog.h"
 #include "cmdline.h"
-#include "dump.h"
 #include "extern.h"
-#include "gaiji.h"
 #include "getdrv.h"
-#include "hitlist.h"
-#include "indexcpd.h"
-#include "indexsearch.h"
-#include "pageent.h"
+#include "jsonout.h"
+#include "lookup.h"
 #include "platform/console.h"
 #include "print.h"
-#include "results.h"
+#include "querystream.h"
+#include "stopreport.h"
 
 namespace {
 
-// Releases what the book run holds and closes its book file.
-void EndBookRun() {
-    HitFree(gCurrentHits);
-    HitFree(gPreviousHits);
-    ReleaseCompound();
-    ReleaseBlockEntries();
-    CloseBook();
+// The command line without --queries and its file: what every query of a stream begins with.
+std::vector<std::string> WithoutQueries(const std::vector<std::string>& words, const Settings& settings) {
+    std::vector<std::string> rest = words;
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(settings.queriesAt),
+               rest.begin() + static_cast<std::ptrdiff_t>(settings.queriesAt) + 2);
+    return rest;
 }
 
-// Runs the KeyList on the book that `request` names. Returns 0 when results were written, 1
-// when the run stopped before writing any.
-int RunBook(const std::string& drivePath, std::string request, KeyList& keyList) {
-    SelectBook(drivePath, request);
-    LoadBlockEntries();
-    LoadCompound();
-    GaijiSetup();
-    if (gSettings.copyrightSwitch) {
-        ShowCopyright();
+// The command line's run: one lookup, or the query stream. `bookTitle` becomes the title of the
+// book chosen last.
+ExitStatus Run(const std::vector<std::string>& words, const std::string& programName, std::string& bookTitle) {
+    Settings settings;
+    KeyList keyList;
+    ConsoleReporter reporter(programName);
+    GetDrv(settings.drivePath);
+    ParseCmdLine(words, words.size(), settings, keyList);
+    Session session(settings.drivePath, settings.qzgMode, reporter);
+    if (settings.queriesSwitch) {
+        int status = RunQueryStream(session, WithoutQueries(words, settings), settings, reporter);
+        bookTitle = session.LastTitle();
+        return static_cast<ExitStatus>(status);
     }
-    if (keyList.empty()) {
-        ExitProgram(kExitNormal);
-    }
-    // Each keyword keeps only the hits that every keyword before it found too.
-    for (KeyEntry& entry : keyList) {
-        if (IndexSearch(entry) == 0 || gCurrentHits.hits.empty()) {
-            EndBookRun();
-            return 1;
-        }
-        gPreviousHits = std::move(gCurrentHits);
-        HitFree(gCurrentHits);
-    }
-    PrintResults(gPreviousHits);
-    EndBookRun();
-    return 0;
-}
-
-bool Skipped(int bookNumber) {
-    return gSettings.skipList.find("," + std::to_string(bookNumber) + ",") != std::string::npos;
-}
-
-void Main(int argc, char** argv) {
-    ConsoleOpen();
-    GetDrv(gSettings.drivePath);
-    KeyList parsed;
-    ParseCmdLine(argc, argv, parsed);
-    if (gSettings.catalogSwitch) {
-        ListCatalog(gSettings.drivePath);
-    }
-    uint16_t books = CountBooks(gSettings.drivePath);
-    if (gSettings.bookRequest != "a") {
-        RunBook(gSettings.drivePath, gSettings.bookRequest, parsed);
-        return;
-    }
-    for (int n = 1; n <= books; ++n) {
-        if (Skipped(n)) {
-            continue;
-        }
-        // Each book starts from the keywords as parsed: searches turn keys around in place.
-        KeyList working = parsed;
-        RunBook(gSettings.drivePath, std::to_string(n), working);
-    }
-}
-
-// The status of the whole run. Memory that no module had a message for ends it here.
-ExitStatus Run(int argc, char** argv) {
+    JsonLines json;
+    size_t hits = 0;
     try {
-        Main(argc, argv);
-        return kExitNormal;
-    } catch (const ProgramExit& exit) {
-        return exit.status;
+        RunLookup(session, settings, keyList, settings.jsonSwitch ? &json : nullptr, hits);
+    } catch (const Stop&) {
+        json.Flush();
+        bookTitle = session.LastTitle();
+        throw;
+    }
+    json.Flush();
+    bookTitle = session.LastTitle();
+    return kExitNormal;
+}
+
+// The status of the whole run, with what its stop says written. Memory that not even a message
+// could be had for ends it here.
+ExitStatus RunReportingStops(int argc, char** argv, std::string& programName, std::string& bookTitle) {
+    try {
+        std::vector<std::string> words(argv, argv + argc);
+        programName = ProgramName(words.empty() ? "" : words[0]);
+        return Run(words, programName, bookTitle);
+    } catch (const Stop& stop) {
+        ReportStop(stop, programName, "");
+        return stop.status;
     } catch (const std::bad_alloc&) {
         try {
-            ErrPrintf("メモリーが足りません．\n");
+            Stop stop;
+            stop.message = msg::kNoMemory;
+            stop.bookTitle = bookTitle;
+            ReportStop(stop, programName, "");
         } catch (const std::bad_alloc&) {
             // not even the message could be had: the status alone tells
         }
@@ -99,9 +77,16 @@ ExitStatus Run(int argc, char** argv) {
 }
 
 // A run whose output could not be written out is no normal run.
-ExitStatus CheckOutput(ExitStatus status) {
+ExitStatus CheckOutput(ExitStatus status, const std::string& programName, const std::string& bookTitle) {
     if (int error = ConsoleFinish()) {
-        ErrPrintf("標準出力に書き込めません(%d)．\n", error);
+        try {
+            Stop stop;
+            stop.message = Formatted("標準出力に書き込めません(%d)．\n", error);
+            stop.bookTitle = bookTitle;
+            ReportStop(stop, programName, "");
+        } catch (const std::bad_alloc&) {
+            // the status alone tells
+        }
         return kExitFailure;
     }
     return ConsoleWriteError(kStderr) != 0 ? kExitFailure : status;
@@ -109,4 +94,10 @@ ExitStatus CheckOutput(ExitStatus status) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return CheckOutput(Run(argc, argv)); }
+int main(int argc, char** argv) {
+    ConsoleOpen();
+    std::string programName;
+    std::string bookTitle;
+    ExitStatus status = RunReportingStops(argc, argv, programName, bookTitle);
+    return CheckOutput(status, programName, bookTitle);
+}

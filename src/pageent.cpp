@@ -8,12 +8,9 @@
 #include <string>
 
 #include "bookformat.h"
-#include "catalog.h"
-#include "extern.h"
 #include "platform/console.h"
+#include "platform/discfile.h"
 #include "print.h"
-
-BlockTable gBlockTable;
 
 namespace {
 
@@ -57,39 +54,34 @@ void WriteSearchKindsRule() { ConsoleWrite(kStdout, "  " + RuleChars(16) + "\n")
 
 }  // namespace
 
-void LoadBlockEntries() {
-    TracePrintf("\n■ブロックエントリテーブル\n");
+BlockTable LoadBlockEntries(DiscFile& file, const std::string& title, const Trace& trace, Reporter& reporter) {
+    TracePrintf(trace, "\n■ブロックエントリテーブル\n");
     unsigned char header[kBookHeaderSize] = {};
-    size_t headerRead = ReadBook(0, header, sizeof header);
+    size_t headerRead = file.ReadAt(0, header, sizeof header);
     uint16_t count = headerRead >= 2 ? BigEndianWord(header) : 0;
 
-    gBlockTable = BlockTable();
+    BlockTable table;
     try {
-        gBlockTable.entries.reserve(count + 1);
+        table.entries.reserve(count + 1);
     } catch (const std::bad_alloc&) {
-        ErrPrintf("ブロックエントリーのメモリーが確保できませんでした．\n");
-        ExitProgram(kExitFailure);
+        Fail("ブロックエントリーのメモリーが確保できませんでした．\n");
     }
     for (uint16_t i = 0; i < count; ++i) {
         unsigned char bytes[kBlockEntrySize];
-        if (ReadBook(kBookHeaderSize + uint64_t{i} * kBlockEntrySize, bytes, sizeof bytes) != sizeof bytes) {
-            ErrPrintf("ブロックエントリーテーブルが途中で切れているので，読めた%d項目だけを使います．\n", i);
+        if (file.ReadAt(kBookHeaderSize + uint64_t{i} * kBlockEntrySize, bytes, sizeof bytes) != sizeof bytes) {
+            reporter.Warn(title, Formatted("ブロックエントリーテーブルが途中で切れているので，読めた%d項目だけを使います．\n", i));
             break;
         }
-        gBlockTable.entries.push_back(DecodeBlockEntry(bytes));
+        table.entries.push_back(DecodeBlockEntry(bytes));
         if (bytes[kEntryTypeOffset] == kCompoundTableType) {
-            ++gBlockTable.compoundCount;
+            ++table.compoundCount;
         }
     }
-    if (gSettings.verboseSwitch) {
-        ListBlockEntries();
+    if (trace.on) {
+        ListBlockEntries(table, title);
     }
-    if (gSettings.searchKindListSwitch) {
-        ListSearchKinds();
-    }
+    return table;
 }
-
-void ReleaseBlockEntries() { gBlockTable = BlockTable(); }
 
 const BlockEntry* FindEntry(const EntryTable& table, int typeCode, int ordinal) {
     int seen = 0;
@@ -101,8 +93,8 @@ const BlockEntry* FindEntry(const EntryTable& table, int typeCode, int ordinal) 
     return nullptr;
 }
 
-const BlockEntry* ChooseIndex(const EntryTable& table, int typeCode, int ordinal) {
-    TracePrintf("■検索インデックスの選択\n");
+const BlockEntry* ChooseIndex(const EntryTable& table, int typeCode, int ordinal, const Trace& trace) {
+    TracePrintf(trace, "■検索インデックスの選択\n");
     int keyClass = typeCode & 0x0F;
     int base = typeCode - keyClass;
     // A kana key tries the notation and alphabet indexes next; the others step down to kana.
@@ -110,7 +102,7 @@ const BlockEntry* ChooseIndex(const EntryTable& table, int typeCode, int ordinal
     int step = keyClass == 0 ? 1 : -1;
     for (int code = typeCode;; code += step) {
         if (const BlockEntry* entry = FindEntry(table, code, ordinal)) {
-            TracePrintf("  %s\n", EntryTypeName(code).name.c_str());
+            TracePrintf(trace, "  %s\n", EntryTypeName(code).name.c_str());
             return entry;
         }
         if (code == last) {
@@ -147,25 +139,34 @@ EntryType EntryTypeName(int typeCode) {
     return {other, kOtherCategory};
 }
 
-void ListSearchKinds() {
-    ConsolePrintf(kStdout, "【%sの検索種類】\n  検 索 方 法\n", gBook.title.c_str());
-    WriteSearchKindsRule();
+std::vector<BookSearchKind> SearchKinds(const BlockTable& table) {
+    std::vector<BookSearchKind> kinds;
     int compound = 0;
-    for (const BlockEntry& entry : gBlockTable.entries) {
+    for (const BlockEntry& entry : table.entries) {
         EntryType type = EntryTypeName(entry.typeCode);
         if (type.category == kIndexCategory) {
-            ConsolePrintf(kStdout, "  %s\n", type.name.c_str());
+            kinds.push_back({type.name, entry.typeCode});
         } else if (entry.typeCode == kCompoundTableType) {
-            ConsolePrintf(kStdout, "  複合検索インデックス%d\n", ++compound);
+            ++compound;
+            kinds.push_back({"複合検索インデックス" + std::to_string(compound), entry.typeCode, compound});
         }
+    }
+    return kinds;
+}
+
+void ListSearchKinds(const BlockTable& table, const std::string& title) {
+    ConsolePrintf(kStdout, "【%sの検索種類】\n  検 索 方 法\n", title.c_str());
+    WriteSearchKindsRule();
+    for (const BookSearchKind& kind : SearchKinds(table)) {
+        ConsolePrintf(kStdout, "  %s\n", kind.name.c_str());
     }
     WriteSearchKindsRule();
 }
 
-void ListBlockEntries() {
-    ConsolePrintf(kStdout, "%sのブロックエントリーブロック\n", gBook.title.c_str());
-    ConsolePrintf(kStdout, "項目数:%d  %s", static_cast<int>(gBlockTable.entries.size()), kBlockEntryColumns);
-    for (const BlockEntry& entry : gBlockTable.entries) {
+void ListBlockEntries(const BlockTable& table, const std::string& title) {
+    ConsolePrintf(kStdout, "%sのブロックエントリーブロック\n", title.c_str());
+    ConsolePrintf(kStdout, "項目数:%d  %s", static_cast<int>(table.entries.size()), kBlockEntryColumns);
+    for (const BlockEntry& entry : table.entries) {
         ConsoleWrite(kStdout, BlockEntryLine(entry));
     }
 }

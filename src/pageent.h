@@ -24,25 +24,26 @@ struct EntryType {
     EntryCategory category;
 };
 
-// The block entry table of the current book run.
+class DiscFile;
+class Reporter;
+struct Trace;
+
+// The block entry table of a book.
 struct BlockTable {
     EntryTable entries;
     int compoundCount = 0;  // entries of type 0xFF: the book's compound searches
 };
 
-extern BlockTable gBlockTable;
-
-// Reads the block entry table of the current book file; prints it with -v and the search kinds
-// with -rc.
-void LoadBlockEntries();
-void ReleaseBlockEntries();
+// Reads the block entry table of the book file `file`, tracing it (with the whole table) and
+// warning about a table the file cuts short; `title` names the book.
+BlockTable LoadBlockEntries(DiscFile& file, const std::string& title, const Trace& trace, Reporter& reporter);
 
 // The (ordinal + 1)-th entry of `table` whose type code is the low byte of `typeCode`, or null.
 const BlockEntry* FindEntry(const EntryTable& table, int typeCode, int ordinal);
 
 // The index to search for `typeCode`, falling back to the neighbouring key classes of the same
 // kind of search: a kana code tries notation and alphabet next, the others step down to kana.
-const BlockEntry* ChooseIndex(const EntryTable& table, int typeCode, int ordinal);
+const BlockEntry* ChooseIndex(const EntryTable& table, int typeCode, int ordinal, const Trace& trace);
 
 EntryType EntryTypeName(int typeCode);
 
@@ -54,6 +55,14 @@ BlockEntry DecodeBlockEntry(const unsigned char* bytes);
 inline constexpr char kBlockEntryColumns[] = "先頭BLOCK  BLOCK数 (KByteサイズ)  入力    識別子\n";
 std::string BlockEntryLine(const BlockEntry& entry);
 
+// A search kind of the book, as -rc lists it: an index, or a compound search (numbered from 1).
+struct BookSearchKind {
+    std::string name;
+    uint8_t typeCode;
+    int compound = 0;
+};
+std::vector<BookSearchKind> SearchKinds(const BlockTable& table);
+
 // The listings of -rc and -v, on standard output.
-void ListSearchKinds();
-void ListBlockEntries();
+void ListSearchKinds(const BlockTable& table, const std::string& title);
+void ListBlockEntries(const BlockTable& table, const std::string& title);

@@ -1,10 +1,8 @@
-// print: the error printer, the verbose trace and the program's one way out.
-//
-// The trace is buffered with the results; an error message flushes standard output first, so
-// that on a terminal it stands after everything written before it.
+// print: the trace, the stops and their texts.
 #include "print.h"
 
-#include "extern.h"
+#include <cstdio>
+
 #include "platform/console.h"
 
 namespace {
@@ -12,23 +10,15 @@ namespace {
 // The two-byte rule character of the listings, a line-drawing character of the display.
 constexpr char kRuleChar[] = "\x86\xA2";
 
-std::string gErrorBookTitle;  // the book title in the prefix of error messages
+[[noreturn]] void Throw(Stop::Kind kind, ExitStatus status, std::string message) {
+    Stop stop;
+    stop.kind = kind;
+    stop.status = status;
+    stop.message = std::move(message);
+    throw stop;
+}
 
 }  // namespace
-
-void SetErrorBookTitle(const std::string& title) { gErrorBookTitle = title; }
-
-void ErrPrintf(const char* format, ...) {
-    ConsoleFlush(kStdout);
-    if (!gSettings.programName.empty()) {
-        ConsolePrintf(kStderr, "%s: (文献=%s) ", gSettings.programName.c_str(), gErrorBookTitle.c_str());
-    }
-    va_list args;
-    va_start(args, format);
-    ConsoleVprintf(kStderr, format, args);
-    va_end(args);
-    ConsoleFlush(kStderr);
-}
 
 void TraceWrite(const char* format, ...) {
     va_list args;
@@ -45,7 +35,52 @@ std::string RuleChars(int width) {
     return rule;
 }
 
-void ExitProgram(ExitStatus status) {
-    ConsoleFlushAll();
-    throw ProgramExit{status};
+std::string FormattedV(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    int length = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0) {
+        return std::string();
+    }
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    vsnprintf(text.data(), text.size(), format, args);
+    text.pop_back();
+    return text;
 }
+
+std::string Formatted(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormattedV(format, args);
+    va_end(args);
+    return text;
+}
+
+void Fail(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string message = FormattedV(format, args);
+    va_end(args);
+    Throw(Stop::Kind::kMessage, kExitFailure, std::move(message));
+}
+
+void FailWithStatus(ExitStatus status, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string message = FormattedV(format, args);
+    va_end(args);
+    Throw(Stop::Kind::kMessage, status, std::move(message));
+}
+
+void FailUsage(const std::string& message) { Throw(Stop::Kind::kUsage, kExitFailure, message); }
+
+void FailUsageFormatted(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string message = FormattedV(format, args);
+    va_end(args);
+    FailUsage(message);
+}
+
+void FailQuietly(ExitStatus status) { Throw(Stop::Kind::kQuiet, status, std::string()); }

@@ -1,25 +1,31 @@
-// results: the source line and the entries of a book run, plain or in a LaTeX frame.
+// results: the source line and the entries of a book's lookup, plain or in a LaTeX frame.
 #include "results.h"
 
-#include "catalog.h"
-#include "extern.h"
+#include "book.h"
+#include "gaiji.h"
 #include "honmon.h"
 #include "platform/console.h"
+#include "textsink.h"
 #include "title.h"
 
-void PrintResults(const HitList& list) {
-    if (gSettings.latexSwitch) {
+void PrintResults(Book& book, const HitSet& hits, const Settings& settings, const GaijiOutput& gaiji) {
+    if (settings.latexSwitch) {
         ConsoleWrite(kStdout, "\\documentstyle[a4j]{jarticle}\n\\begin{document}\n\n");
     }
-    ConsolePrintf(kStdout, "『出典：%s』\n\n", gBook.title.c_str());
-    for (const Hit& hit : list.hits) {
-        if (gSettings.titleSwitch) {
-            RenderTitle(hit.block, hit.offset);
+    ConsolePrintf(kStdout, "『出典：%s』\n\n", book.Title().c_str());
+    PlainSink plain;
+    LatexSink latex;
+    TextSink& body = settings.latexSwitch ? static_cast<TextSink&>(latex) : plain;
+    Trace trace{settings.verboseSwitch};
+    BodyReading reading{settings.qzgMode, settings.endMarkCount, trace};
+    for (const Hit& hit : hits.Hits()) {
+        if (settings.titleSwitch) {
+            RenderTitle(book.File(), hits.Shown(hit), settings.qzgMode, trace, gaiji, plain);
         } else {
-            RenderBody(hit.block, hit.offset);
+            RenderBody(book.File(), hit.text, reading, gaiji, body);
         }
     }
-    if (gSettings.latexSwitch) {
+    if (settings.latexSwitch) {
         ConsoleWrite(kStdout, "\\end{document}\n\n");
     }
 }

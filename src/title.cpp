@@ -3,67 +3,73 @@
 // Headings are in the body text's stream of two-byte units, read here with a smaller rule set:
 //   b1 and b2 both 0x20-0x7F  a JIS X 0208 character, in Shift-JIS; inside a half-width run
 //                             (0x1F04 to 0x1F05) its half-width form, in LaTeX output too;
-//   b1 0xA0-0xAF              a gaiji code, written by GaijiOut;
+//   b1 0xA0-0xAF              a gaiji code, written through the gaiji output;
 //   0x1F nn                   an escape: 04 and 05 open and close a half-width run, the tab 09
 //                             and the line end 0A are written as the bytes 0x09 and 0x0A, every
 //                             other escape is only traced; parameter bytes are not skipped, so
 //                             they are read as the next unit;
 //   anything else             only traced.
 // The heading ends with its first line end, which is written, or where the book file ends or
-// cannot be read; no markup and no newline of its own are added. QZG mode has no rule here: the
+// cannot be read; no markup and no newline of its own are added, so the sink is a plain one. QZG mode has no rule here: the
 // conversions leave the codes as they are.
 #include "title.h"
 
+#include <string_view>
+
 #include "bookformat.h"
-#include "extern.h"
 #include "gaiji.h"
 #include "honmon.h"
-#include "platform/console.h"
 #include "print.h"
+#include "textsink.h"
 #include "xlatstr.h"
 
 namespace {
 
-void WriteCharacter(uint8_t b1, uint8_t b2, bool halfWidth) {
-    JisToSjisChar(b1, b2, gSettings.qzgMode);
+void WriteCharacter(uint8_t b1, uint8_t b2, bool halfWidth, bool qzgMode, TextSink& sink) {
+    JisToSjisChar(b1, b2, qzgMode);
+    char full[2] = {static_cast<char>(b1), static_cast<char>(b2)};
     if (halfWidth) {
         char half[4];
-        int length = ZenToHanChar(b1, b2, half, gSettings.qzgMode);
-        ConsoleWrite(kStdout, std::string_view(half, length));
+        int length = ZenToHanChar(b1, b2, half, qzgMode);
+        sink.Text(std::string_view(half, length));
     } else {
-        ConsolePutc(kStdout, static_cast<char>(b1));
-        ConsolePutc(kStdout, static_cast<char>(b2));
+        sink.Text(std::string_view(full, 2));
     }
 }
 
-void EscapeUnit(uint8_t code, bool& halfWidth) {
+void EscapeUnit(uint8_t code, bool& halfWidth, const Trace& trace, TextSink& sink) {
     switch (code) {
     case kHalfWidthStart: halfWidth = true; break;
     case kHalfWidthEnd: halfWidth = false; break;
     case kTab:
-    case kLineEnd: ConsolePutc(kStdout, static_cast<char>(code)); break;
-    default: TracePrintf("[Ctrl:%02X]", code); break;
+    case kLineEnd: {
+        char character = static_cast<char>(code);
+        sink.Text(std::string_view(&character, 1));
+        break;
+    }
+    default: TracePrintf(trace, "[Ctrl:%02X]", code); break;
     }
 }
 
 }  // namespace
 
-void RenderTitle(uint32_t block, uint16_t offset) {
-    TracePrintf("ブロック%08lX オフセット%04X 本文\n", static_cast<unsigned long>(block), offset);
-    TextCursor cursor = TextAt(block, offset);
+void RenderTitle(DiscFile& file, Position at, bool qzgMode, const Trace& trace, const GaijiOutput& gaiji,
+                 TextSink& sink) {
+    TracePrintf(trace, "ブロック%08lX オフセット%04X 本文\n", static_cast<unsigned long>(at.block), at.offset);
+    TextCursor cursor = TextAt(file, at);
     bool halfWidth = false;
     uint8_t lastEscape = 0;
     uint8_t b1, b2;
     while (lastEscape != kLineEnd && ReadTextPair(cursor, b1, b2)) {
         if (IsJisUnitByte(b1) && IsJisUnitByte(b2)) {
-            WriteCharacter(b1, b2, halfWidth);
+            WriteCharacter(b1, b2, halfWidth, qzgMode, sink);
         } else if (IsGaijiFirstByte(b1)) {
-            GaijiOut(b1, b2, halfWidth ? 0 : 1);
+            gaiji.Write(b1, b2, !halfWidth, sink);
         } else if (b1 == kEscapeByte) {
             lastEscape = b2;
-            EscapeUnit(b2, halfWidth);
+            EscapeUnit(b2, halfWidth, trace, sink);
         } else {
-            TracePrintf("[%02X][%02X]", b1, b2);
+            TracePrintf(trace, "[%02X][%02X]", b1, b2);
         }
     }
 }

@@ -1,8 +1,15 @@
-// title: writes an entry's heading, up to and including its first line end.
+// title: decodes an entry's heading, up to and including its first line end, into a sink.
 #pragma once
 
-#include <cstdint>
+#include "hitlist.h"
+#include "print.h"
 
-// Reads the heading stream from `block` (from 1) and `offset` and writes it to standard output
-// up to its first line-end escape, or up to the end of the book file.
-void RenderTitle(uint32_t block, uint16_t offset);
+class DiscFile;
+class GaijiOutput;
+class TextSink;
+
+// Decodes the heading stream of `file` from `at` into `sink`, its gaiji as `gaiji` says, up to
+// its first line-end escape, or up to the end of the book file. In QZG mode the conversions leave
+// the codes as they are.
+void RenderTitle(DiscFile& file, Position at, bool qzgMode, const Trace& trace, const GaijiOutput& gaiji,
+                 TextSink& sink);

@@ -1,15 +1,11 @@
-// usage: banner, usage line, error line and option list on standard error.
+// usage: banner, usage line, error line and option list.
 #include "usage.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "programinfo.h"
-#include "extern.h"
 #include "platform/console.h"
 #include "platform/display.h"
-#include "print.h"
 
 namespace {
 
@@ -31,43 +27,20 @@ constexpr const char* kOptionList[] = {
     "                 -v  | バーボーズモード",
 };
 
-void WriteUsage(ConsoleStream stream, const char* message) {
+}  // namespace
+
+void WriteUsage(ConsoleStream stream, const std::string& programName, const std::string& message) {
     ConsoleWrite(stream, BannerLine(std::string("QZ.EXE Ver.3.11 (for ") + kBuildName + ")"));
     ConsolePrintf(stream, "使い方: %s [-オプション] <キーワード> [-オプション] [<キーワード> ...]\n",
-                  gSettings.programName.c_str());
-    if (*message != '\0') {
-        ConsolePrintf(stream, "エラー: %s", message);
+                  programName.c_str());
+    if (!message.empty()) {
+        ConsolePrintf(stream, "エラー: %s", message.c_str());
     }
     for (const char* line : kOptionList) {
         ConsolePrintf(stream, "%s\n", line);
     }
 }
 
-}  // namespace
-
-void Usage(const char* message) {
-    WriteUsage(kStderr, message);
-    ExitProgram(kExitFailure);
-}
-
-void UsageHelp() {
-    WriteUsage(kStdout, "");
-    ExitProgram(kExitNormal);
-}
-
-void ShowVersion() {
-    ConsoleWrite(kStdout, VersionLine(gSettings.programName, std::string("3.11 (for ") + kBuildName + ")"));
-    ExitProgram(kExitNormal);
-}
-
-void UsageFormatted(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    std::string message(static_cast<size_t>(vsnprintf(nullptr, 0, format, copy)) + 1, '\0');
-    va_end(copy);
-    vsnprintf(message.data(), message.size(), format, args);
-    va_end(args);
-    Usage(message.c_str());
+void WriteVersion(const std::string& programName) {
+    ConsoleWrite(kStdout, VersionLine(programName, std::string("3.11 (for ") + kBuildName + ")"));
 }

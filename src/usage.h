@@ -1,15 +1,13 @@
-// usage: the usage text, the exit of every command-line error.
+// usage: the usage text, which every command-line error shows, and the --version line.
 #pragma once
 
-// Writes the banner, the usage line, "エラー: " and `message` (unless it is empty) and the option
-// list to standard error, and ends the program with status 2.
-[[noreturn]] void Usage(const char* message);
+#include <string>
 
-// Usage with the message formatted from `format` and its arguments.
-[[noreturn]] void UsageFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#include "platform/console.h"
 
-// --help: the usage text without a message on standard output; the program ends with status 0.
-[[noreturn]] void UsageHelp();
+// Writes the banner, the usage line of `programName`, "エラー: " and `message` (unless it is
+// empty) and the option list to `stream`.
+void WriteUsage(ConsoleStream stream, const std::string& programName, const std::string& message);
 
-// --version: the program's name, version and notice on standard output; status 0.
-[[noreturn]] void ShowVersion();
+// The --version line of `programName`, on standard output.
+void WriteVersion(const std::string& programName);

@@ -202,8 +202,7 @@ size_t HanToZen(std::string& text, bool qzgMode) {
     try {
         text.resize(length + growth);
     } catch (const std::bad_alloc&) {
-        ErrPrintf("半角全角変換用ワークメモリーが確保できません．\n");
-        ExitProgram(kExitFailure);
+        Fail("半角全角変換用ワークメモリーが確保できません．\n");
     }
     std::copy_backward(text.begin(), text.begin() + length, text.end());
 

@@ -23,7 +23,7 @@ bool HanToZenChar(uint8_t byte, char out[2], bool qzgMode);
 
 // Widens every one-byte character that has a full-width form, in place; returns the new length.
 // A lead byte without its trail byte counts as a one-byte character. When the text cannot grow,
-// the program stops with status 2. In QZG mode the text is unchanged.
+// the run stops with status 2. In QZG mode the text is unchanged.
 size_t HanToZen(std::string& text, bool qzgMode);
 
 // Hiragana ぁ-ん become the katakana ァ-ン, in place. In QZG mode the text is unchanged.

@@ -77,14 +77,14 @@ size_t AppendUnconverted(std::string& out, const unsigned char* p, size_t left) 
     return 1;
 }
 
-// Converts the complete characters of the stream's pending bytes to UTF-8. When `whole` is
-// false, a lead byte at the very end is kept for the next write; otherwise it too is converted.
-std::string ToUtf8(Stream& s, bool whole) {
-    std::string out;
-    out.reserve(s.pending.used * 3 / 2 + 8);
+// Converts the complete characters of `size` bytes at `in` to UTF-8 and returns how many bytes
+// were converted. When `whole` is false, a lead byte at the very end is left for the next write;
+// otherwise it too is converted.
+size_t AppendUtf8Of(std::string& out, char* in, size_t size, bool whole) {
+    out.reserve(out.size() + size * 3 / 2 + 8);
     char buffer[4096];
-    char* in = s.pending.bytes;
-    size_t inLeft = s.pending.used;
+    char* start = in;
+    size_t inLeft = size;
     iconv(gToUtf8, nullptr, nullptr, nullptr, nullptr);
     while (inLeft > 0) {
         char* to = buffer;
@@ -101,9 +101,22 @@ std::string ToUtf8(Stream& s, bool whole) {
         in += skipped;
         inLeft -= skipped;
     }
-    memmove(s.pending.bytes, in, inLeft);
-    s.pending.used = inLeft;
+    return static_cast<size_t>(in - start);
+}
+
+// Converts the stream's pending bytes, keeping what is left for the next write.
+std::string ToUtf8(Stream& s, bool whole) {
+    std::string out;
+    size_t done = AppendUtf8Of(out, s.pending.bytes, s.pending.used, whole);
+    memmove(s.pending.bytes, s.pending.bytes + done, s.pending.used - done);
+    s.pending.used -= done;
     return out;
+}
+
+void OpenConversion() {
+    if (gToUtf8 == (iconv_t)-1) {
+        gToUtf8 = iconv_open("UTF-8", "CP932");
+    }
 }
 
 // Writes everything, waiting where a stream that does not block is full for the moment.
@@ -192,8 +205,8 @@ void ConsoleOpen() {
             gUnknownChoice = choice;
         }
     }
-    if (utf8 && gToUtf8 == (iconv_t)-1) {
-        gToUtf8 = iconv_open("UTF-8", "CP932");
+    if (utf8) {
+        OpenConversion();
     }
     gUtf8 = utf8 && gToUtf8 != (iconv_t)-1;
 }
@@ -311,4 +324,15 @@ bool ConsoleUtf8ToSjis(std::string& word, char32_t& unmappable) {
     iconv_close(toSjis);
     word = sjis;
     return mapped;
+}
+
+std::string ConsoleSjisToUtf8(std::string_view sjis) {
+    OpenConversion();
+    std::string out;
+    if (gToUtf8 == (iconv_t)-1) {
+        return std::string(sjis);
+    }
+    std::string in(sjis);
+    AppendUtf8Of(out, in.data(), in.size(), true);
+    return out;
 }

@@ -85,3 +85,7 @@ bool ConsoleUtf8ToSjis(std::string& text, char32_t& unmappable);
 // A word of the command line as a message shows it again: on a UTF-8 console its Shift-JIS form
 // when it is UTF-8 and every character has one, else the word as typed.
 std::string ConsoleEcho(std::string_view typed);
+
+// A Shift-JIS text as a UTF-8 console shows it, whatever this console is: for the strings of JSON
+// output.
+std::string ConsoleSjisToUtf8(std::string_view sjis);

@@ -11,7 +11,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <optional>
 
 #include "bookformat.h"
@@ -61,18 +60,6 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-std::map<std::string, std::unique_ptr<IsoImage>> gImages;  // the images opened, by drive path
-DiscFault gLastFault = DiscFault::kNone;                    // of the last OpenDiscFile
-
-// The image at `drivePath`, opened the first time it is asked for; null when it is none.
-IsoImage* ImageAt(const std::string& drivePath) {
-    auto found = gImages.find(drivePath);
-    if (found == gImages.end()) {
-        found = gImages.emplace(drivePath, IsoImage::Open(drivePath)).first;
-    }
-    return found->second.get();
-}
-
 // The entry of `entries` that stands for `component`: one spelled exactly so, else the first
 // that compares equal.
 const ImageEntry* Match(const std::vector<ImageEntry>& entries, std::string_view component) {
@@ -91,42 +78,42 @@ const ImageEntry* Match(const std::vector<ImageEntry>& entries, std::string_view
 }
 
 // Fails a lookup: the error number, and the fault when the image is to blame.
-std::nullopt_t Fail(int error, DiscFault fault = DiscFault::kNone) {
+std::nullopt_t Fail(int error, DiscFault& fault, DiscFault cause = DiscFault::kNone) {
     errno = error;
-    gLastFault = fault;
+    fault = cause;
     return std::nullopt;
 }
 
 // The entry of the file `name` in the image, found component by component from the root.
-std::optional<ImageEntry> FindInImage(IsoImage& image, std::string_view name) {
+std::optional<ImageEntry> FindInImage(IsoImage& image, std::string_view name, DiscFault& fault) {
     ImageEntry current = image.Root();
     std::string path;
     for (std::string_view component : Components(name)) {
         if (!current.directory) {
-            return Fail(ENOTDIR);
+            return Fail(ENOTDIR, fault);
         }
         if (!image.Holds(current)) {
-            return Fail(EIO, DiscFault::kDirectoryOutside);
+            return Fail(EIO, fault, DiscFault::kDirectoryOutside);
         }
         const std::vector<ImageEntry>* entries = image.List(current, path.empty() ? "/" : path);
         if (entries == nullptr) {
-            return Fail(EIO, DiscFault::kDirectoryUnreadable);
+            return Fail(EIO, fault, DiscFault::kDirectoryUnreadable);
         }
         const ImageEntry* entry = Match(*entries, component);
         if (entry == nullptr) {
-            return Fail(ENOENT);
+            return Fail(ENOENT, fault);
         }
         current = *entry;
         path += "/" + current.name;
     }
     if (current.directory) {
-        return Fail(EISDIR);
+        return Fail(EISDIR, fault);
     }
     if (current.multiExtent) {
-        return Fail(EFBIG, DiscFault::kMultiExtent);
+        return Fail(EFBIG, fault, DiscFault::kMultiExtent);
     }
     if (current.interleaved) {
-        return Fail(EINVAL, DiscFault::kInterleaved);
+        return Fail(EINVAL, fault, DiscFault::kInterleaved);
     }
     return current;
 }
@@ -238,34 +225,34 @@ bool IsDiscImage(const std::string& drivePath) {
     return stat(drivePath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::unique_ptr<DiscFile> OpenDiscFile(const std::string& drivePath, std::string_view name) {
-    gLastFault = DiscFault::kNone;
-    if (!IsDiscImage(drivePath)) {
-        std::string path = drivePath;
+DiscDrive::DiscDrive(std::string path) : path_(std::move(path)), isImage_(IsDiscImage(path_)) {}
+
+DiscDrive::~DiscDrive() = default;
+
+std::unique_ptr<DiscFile> DiscDrive::Open(std::string_view name, DiscFault& fault) {
+    fault = DiscFault::kNone;
+    if (!isImage_) {
+        std::string path = path_;
         for (std::string_view component : Components(name)) {
             path += "/" + FindEntry(path, component);
         }
         return DiscFile::Open(path);
     }
-    IsoImage* image = ImageAt(drivePath);
-    if (image == nullptr) {
-        Fail(EINVAL, DiscFault::kNotAnImage);
+    if (!imageTried_) {
+        image_ = IsoImage::Open(path_);
+        imageTried_ = true;
+    }
+    if (image_ == nullptr) {
+        Fail(EINVAL, fault, DiscFault::kNotAnImage);
         return nullptr;
     }
-    std::optional<ImageEntry> entry = FindInImage(*image, name);
+    std::optional<ImageEntry> entry = FindInImage(*image_, name, fault);
     if (!entry) {
         return nullptr;
     }
-    int fd = dup(image->fd());
+    int fd = dup(image_->fd());
     if (fd < 0) {
         return nullptr;
     }
     return std::unique_ptr<DiscFile>(new DiscFile(fd, entry->start, entry->size));
-}
-
-DiscFault LastDiscFault() { return gLastFault; }
-
-void CloseDiscImages() {
-    gImages.clear();
-    gLastFault = DiscFault::kNone;
 }

@@ -9,7 +9,8 @@
 //
 // An open file is read by 2048-byte blocks, a few at a time, into a small cache, so that reading
 // again near a place read before costs no system call. A file of an image is the run of sectors
-// that its directory record gives; the image is opened once and kept open.
+// that its directory record gives; the image is opened once, by the drive that reads it, and kept
+// open as long as the drive.
 #pragma once
 
 #include <cstddef>
@@ -55,7 +56,7 @@ private:
 
     // The file `fd`, or the `length` bytes of it from `start`.
     DiscFile(int fd, uint64_t start = 0, uint64_t length = UINT64_MAX);
-    friend std::unique_ptr<DiscFile> OpenDiscFile(const std::string& drivePath, std::string_view name);
+    friend class DiscDrive;
     const Line& Fetch(uint64_t index, const unsigned char*& bytes);
     size_t ReadThroughCache(uint64_t position, void* buffer, size_t count);
 
@@ -69,7 +70,7 @@ private:
     const unsigned char* lastBytes_ = nullptr;
 };
 
-// What was wrong with a disc image when OpenDiscFile could not open a file of it.
+// What was wrong with a disc image when a file of it could not be opened.
 enum class DiscFault {
     kNone,                 // nothing: the file is not there, or the drive is no image
     kNotAnImage,           // the drive is a regular file but no ISO 9660 image
@@ -79,15 +80,29 @@ enum class DiscFault {
     kInterleaved,          // the file is recorded interleaved
 };
 
+class IsoImage;
+
+// The drive path of a disc, opened once: a directory (a mounted disc, or a copy of its files), or
+// a regular file read as an ISO 9660 image, whose directories are read once each.
+class DiscDrive {
+public:
+    explicit DiscDrive(std::string path);
+    ~DiscDrive();
+    DiscDrive(const DiscDrive&) = delete;
+    DiscDrive& operator=(const DiscDrive&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+    // Opens the disc file `name`; null, with errno set, when it cannot be opened, and `fault`
+    // saying so when the image is to blame.
+    std::unique_ptr<DiscFile> Open(std::string_view name, DiscFault& fault);
+
+private:
+    std::string path_;
+    bool isImage_;                    // the path names a regular file
+    bool imageTried_ = false;         // the image has been opened, or found to be none
+    std::unique_ptr<IsoImage> image_;  // null until tried, and when the file is no image
+};
+
 // Whether `drivePath` names a disc image rather than a directory.
 bool IsDiscImage(const std::string& drivePath);
-
-// Opens the disc file `name` of the drive; null, with errno set, when it cannot be opened.
-std::unique_ptr<DiscFile> OpenDiscFile(const std::string& drivePath, std::string_view name);
-
-// Closes the disc images opened so far: an image is read once and kept open for the program's
-// whole run, so a process that runs the viewer on a changed image closes them between runs.
-void CloseDiscImages();
-
-// Why the last OpenDiscFile failed, when the disc image was at fault.
-DiscFault LastDiscFault();

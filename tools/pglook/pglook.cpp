@@ -138,7 +138,8 @@ std::unique_ptr<DiscFile> OpenDumped(const std::string& name) {
     }
     for (size_t colon = name.find(':'); colon != std::string::npos; colon = name.find(':', colon + 1)) {
         if (std::string image = name.substr(0, colon); IsDiscImage(image)) {
-            return OpenDiscFile(image, name.substr(colon + 1));
+            DiscFault fault;
+            return DiscDrive(image).Open(name.substr(colon + 1), fault);
         }
     }
     return nullptr;

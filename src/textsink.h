@@ -1,0 +1,59 @@
+// textsink: where the decoders of the book's text stream write. A decoder reads the units and
+// escapes and applies the end rules; a sink turns what it meets into output: plain text and LaTeX
+// on standard output here, the strings of a JSON object in jsonout.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// What is written for one gaiji.
+struct GaijiText {
+    std::string bytes;      // Shift-JIS; in the console's own encoding when `asStored`
+    bool asStored = false;  // a table's text or a map's characters, written exactly as stored
+};
+
+class TextSink {
+public:
+    virtual ~TextSink() = default;
+
+    // Shift-JIS text as it is: characters of QZG mode, the tab and line feed of headings and
+    // dumps, the line end that closes an entry.
+    virtual void Text(std::string_view sjis) = 0;
+
+    // A JIS character in Shift-JIS, `full`; inside a half-width run `half` is its half-width form,
+    // else empty.
+    virtual void Character(std::string_view full, std::string_view half) { Text(half.empty() ? full : half); }
+
+    // A tab to `indent` full-width columns, and a line end, of a body text.
+    virtual void Tab(int16_t indent) = 0;
+    virtual void LineEnd() = 0;
+
+    // An escape of a body text that marks its text up (the codes of bookformat.h: subscript,
+    // superscript, no-break, emphasis, key and reference starts and ends). A key start that ends
+    // the text is not met here.
+    virtual void Markup(uint8_t code) = 0;
+
+    // The gaiji `code` (first byte high), in full-width context when `fullWidth`, written as `text`.
+    virtual void Gaiji(uint16_t code, bool fullWidth, const GaijiText& text) = 0;
+};
+
+// Plain text on standard output.
+class PlainSink : public TextSink {
+public:
+    void Text(std::string_view sjis) override;
+    void Tab(int16_t indent) override;
+    void LineEnd() override;
+    void Markup(uint8_t) override {}
+    void Gaiji(uint16_t code, bool fullWidth, const GaijiText& text) override;
+};
+
+// LaTeX for the jarticle class on standard output. Half-width forms are taken only when they are
+// ASCII; every line of an entry is a paragraph with its left skip.
+class LatexSink : public PlainSink {
+public:
+    void Character(std::string_view full, std::string_view half) override;
+    void Tab(int16_t indent) override;
+    void LineEnd() override;
+    void Markup(uint8_t code) override;
+};
