@@ -37,7 +37,7 @@ struct Outcome {
 // error captured.
 Outcome RunProgram(int (*entry)(int, char**), const char* program, const std::vector<std::string>& args);
 
-// Runs the viewer (RunProgram) with the process state of a fresh start. Aborts unless the status
+// Runs the viewer (RunProgram) with an empty glyph store. Aborts unless the status
 // is 0, 1 or 2.
 Outcome RunViewer(const std::vector<std::string>& args);
 

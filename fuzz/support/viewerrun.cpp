@@ -1,18 +1,11 @@
-// viewerrun: the viewer run in-process again and again, each run from the state of a program
-// start.
+// viewerrun: the viewer run in-process again and again. Each run's state lives in its own
+// objects, so nothing of one run reaches the next but the glyph store, which is emptied so that
+// registrations of one run do not slow the next.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
-#include "catalog.h"
-#include "extern.h"
-#include "gaiji.h"
-#include "gaijitable.h"
 #include "harness.h"
-#include "hitlist.h"
-#include "indexcpd.h"
-#include "pageent.h"
-#include "platform/discfile.h"
 #include "print.h"
 
 // The viewer's program entry, compiled under this name for the harnesses.
@@ -21,21 +14,7 @@ int ViewerMain(int argc, char** argv);
 namespace fuzz {
 namespace {
 
-// What a run of the viewer may leave behind when a stop ended it halfway, and what the program
-// keeps for its whole life, put back as at a program start. The glyph store is emptied, so that
-// registrations of one run do not slow the next.
-void RestartViewer() {
-    HitFree(gCurrentHits);
-    HitFree(gPreviousHits);
-    ReleaseCompound();
-    ReleaseBlockEntries();
-    CloseBook();
-    gBook = Book{};
-    gSettings = Settings{};
-    SetErrorBookTitle("");
-    GaijiRestart();
-    GaijiTableClear();
-    CloseDiscImages();
+void EmptyGlyphStore() {
     std::error_code ignored;
     std::filesystem::remove_all(Scratch() + "/store", ignored);
 }
@@ -43,7 +22,7 @@ void RestartViewer() {
 }  // namespace
 
 Outcome RunViewer(const std::vector<std::string>& args) {
-    RestartViewer();
+    EmptyGlyphStore();
     Outcome outcome = RunProgram(ViewerMain, "qz", args);
     if (outcome.status < kExitNormal || outcome.status > kExitFailure) {
         fprintf(stderr, "qzfuzz: the viewer stopped with status %d\n", outcome.status);
