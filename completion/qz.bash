@@ -1,5 +1,5 @@
-# bash completion for qz and qz98: the options, directories after -d, files after -tg, and after
-# -b the book directories of the disc that -d (or QZDRIVE) names.
+# bash completion for qz and qz98: the options, directories after -d, files after -tg and
+# --queries, and after -b the book directories of the disc that -d (or QZDRIVE) names.
 
 # The disc directory that the words typed so far name.
 _qz_disc() {
@@ -17,14 +17,14 @@ _qz() {
     local options="-d -drive -b -book -bs -bookskip -bc -bookcat -rc -refercat -t -title -to -texout
         -e -endcount -ak -agreement -ck -condition -pk -conpound -pc -compcat -hd -dump -sd -strdump
         -cr -copyright -lg -loadgaiji -ug -unusegaiji -tg -tablegaiji -mg -makegaiji -qzg -QZg
-        -v -verbose -help --help --version"
+        -v -verbose -help --help --version --json --queries"
     COMPREPLY=()
     case $prev in
         -d | -drive)
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             return
             ;;
-        -tg | -tablegaiji)
+        -tg | -tablegaiji | --queries)
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return
             ;;

@@ -28,11 +28,12 @@ options=(-close_fd_mask=2 "-dict=$here/qz.dict" -timeout=10 -rss_limit_mb=2048 -
 # The largest input of harness $1: books and files of a few dozen blocks, images a little more.
 # Gaiji: a font's header block and one block of glyphs (the header can make them many small ones
 # or a few large ones); -mg draws every glyph a font holds, and larger fonts only make each run
-# longer.
+# longer. Query streams: a few hundred queries, each of which may write the whole fixed book.
 max_len() {
     case $1 in
         image) echo 131072 ;;
         gaiji) echo 4097 ;;
+        queries) echo 4096 ;;
         *) echo 65536 ;;
     esac
 }
