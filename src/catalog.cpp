@@ -52,12 +52,12 @@ Disc::Disc(const std::string& drivePath, bool qzgMode) : drive_(drivePath), qzgM
 std::unique_ptr<DiscFile> Disc::OpenFile(const std::string& name) {
     DiscFault fault;
     std::unique_ptr<DiscFile> file = drive_.Open(name, fault);
-    if (file != nullptr) {
-        return file;
+    if (file != nullptr || fault == DiscFault::kNone) {
+        return file;  // a file that is not there keeps the error number of its open
     }
     std::string image = ConsoleEcho(Path());
     switch (fault) {
-    case DiscFault::kNone: return nullptr;
+    case DiscFault::kNone: break;
     case DiscFault::kNotAnImage: Fail("%sはディレクトリでもISO 9660のディスクイメージでもありません．\n", image.c_str());
     case DiscFault::kDirectoryOutside:
         Fail("ディスクイメージ%sが壊れています．%sへのディレクトリがイメージの外を指しています．\n", image.c_str(),

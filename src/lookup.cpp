@@ -199,7 +199,6 @@ Book& Session::OpenBook(const std::string& asked, JsonLines* json) {
 void RunLookup(Session& session, const Settings& settings, const KeyList& keyList, JsonLines* json, size_t& hits) {
     Disc& disc = session.TheDisc();
     if (settings.catalogSwitch) {
-        disc.Entries();
         ListBooks(disc, kListingRequest, json);
         FailQuietly(kExitFailure);
     }
