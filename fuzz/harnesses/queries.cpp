@@ -4,11 +4,12 @@
 #include "harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string stream = fuzz::Scratch() + "/queries";
     static const std::vector<std::vector<std::string>> runs = {
-        {"--queries", "queries"},
-        {"--json", "--queries", "queries"},
-        {"-b", "a", "--queries", "queries"},
-        {"-ug", "-t", "--json", "--queries", "queries"},
+        {"--queries", stream},
+        {"--json", "--queries", stream},
+        {"-b", "a", "--queries", stream},
+        {"-ug", "-t", "--json", "--queries", stream},
     };
     fuzz::PutFile("queries", fuzz::Bytes(data, size));
     // Each line may write the fixed book's longest answer: every entry with its followers.
