@@ -180,7 +180,8 @@ std::string KeywordFromConsole(const char* typed) {
     return word;
 }
 
-void AddKeyword(KeyList& keyList, const std::string& word, Words& words, Current& current, const Settings& settings) {
+void AddKeyword(KeyList& keyList, const std::string& word, Words& words, Current& current, const Settings& settings,
+                std::string& traced) {
     CheckRoom(keyList);
     try {
         KeyEntry entry;
@@ -210,8 +211,10 @@ void AddKeyword(KeyList& keyList, const std::string& word, Words& words, Current
         entry.ref = current.kind;
         entry.sit = current.compound;
         entry.con = current.item;
-        TracePrintf(Trace{settings.verboseSwitch}, "KeyList[%2d] lng=%d inc=%d ref=%d sit=%d con=%d key=%s\n", static_cast<int>(keyList.size()),
-                    entry.lng, entry.inc, entry.ref, entry.sit, entry.con, entry.key.c_str());
+        if (settings.verboseSwitch) {
+            traced += Formatted("KeyList[%2d] lng=%d inc=%d ref=%d sit=%d con=%d key=%s\n", static_cast<int>(keyList.size()),
+                                entry.lng, entry.inc, entry.ref, entry.sit, entry.con, entry.key.c_str());
+        }
         keyList.push_back(std::move(entry));
     } catch (const std::bad_alloc&) {
         Fail("%s", msg::kNoKeywordMemory);
@@ -253,7 +256,8 @@ void CheckLineOption(Option option, const char* word) {
 }
 
 // Acts on one word of the command line (and on the words it takes with it).
-void ActOnWord(const char* word, bool inLine, Words& words, KeyList& keyList, Current& current, Settings& s) {
+void ActOnWord(const char* word, bool inLine, Words& words, KeyList& keyList, Current& current, Settings& s,
+               std::string& traced) {
     const char* glued = "";
     Option option = Classify(word, glued);
     if (inLine) {
@@ -310,7 +314,7 @@ void ActOnWord(const char* word, bool inLine, Words& words, KeyList& keyList, Cu
     case Option::kLongHelp: throw Stop{Stop::Kind::kHelp, kExitNormal, "", "", false};
     case Option::kVersion: throw Stop{Stop::Kind::kVersion, kExitNormal, "", "", false};
     case Option::kUnknown: FailUsageFormatted(msg::kNoSuchOption, ConsoleEcho(word).c_str());
-    case Option::kKeyword: AddKeyword(keyList, KeywordFromConsole(word), words, current, s); break;
+    case Option::kKeyword: AddKeyword(keyList, KeywordFromConsole(word), words, current, s, traced); break;
     }
 }
 
@@ -348,18 +352,26 @@ void ParseCmdLine(const std::vector<std::string>& words, size_t lineStart, Setti
     }
     ReadEnvironment(settings);
 
-    Words reading{words, 1};
-    Current current;
-    while (!reading.AtEnd()) {
-        bool inLine = reading.next >= lineStart;
-        const char* word = reading.Take();
-        ActOnWord(word, inLine, reading, keyList, current, settings);
-    }
-
-    if (settings.drivePath.empty()) {
-        FailUsage(msg::kNoDrive);
+    // The keywords are traced once the command line is known to be one that writes a trace:
+    // a JSON run writes nothing of it, but a command-line error after them does not undo it.
+    std::string traced;
+    try {
+        Words reading{words, 1};
+        Current current;
+        while (!reading.AtEnd()) {
+            bool inLine = reading.next >= lineStart;
+            const char* word = reading.Take();
+            ActOnWord(word, inLine, reading, keyList, current, settings, traced);
+        }
+        if (settings.drivePath.empty()) {
+            FailUsage(msg::kNoDrive);
+        }
+    } catch (const Stop&) {
+        TraceWrite("%s", traced.c_str());
+        throw;
     }
     CheckJsonCombination(settings, keyList);
+    TraceWrite("%s", traced.c_str());
     if (keyList.empty() && !AnythingToList(settings) && !settings.queriesSwitch) {
         FailUsage(msg::kNoKeyword);
     }

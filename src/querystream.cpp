@@ -14,6 +14,7 @@
 #include "lookup.h"
 #include "platform/console.h"
 #include "print.h"
+#include "sjis.h"
 #include "stopreport.h"
 
 namespace {
@@ -78,12 +79,20 @@ int RunQuery(Session& session, const std::vector<std::string>& words, size_t lin
 
 }  // namespace
 
-bool SplitQueryLine(const std::string& line, std::vector<std::string>& words) {
+bool SplitQueryLine(const std::string& line, bool shiftJis, std::vector<std::string>& words) {
     std::string word;
     bool inWord = false;
     char quote = 0;
     for (size_t i = 0; i < line.size(); ++i) {
         char c = line[i];
+        // A two-byte character is taken whole: its trail byte may be that of a backslash.
+        if (shiftJis && i + 1 < line.size() && IsSjisLeadByte(static_cast<uint8_t>(c)) &&
+            IsSjisTrailByte(static_cast<uint8_t>(line[i + 1]))) {
+            word.append(line, i, 2);
+            inWord = true;
+            ++i;
+            continue;
+        }
         if (quote == '\'') {
             quote = c == '\'' ? 0 : quote;
             if (c != '\'') {
@@ -136,7 +145,7 @@ int RunQueryStream(Session& session, const std::vector<std::string>& words, cons
             json->SetQuery(number);
         }
         std::vector<std::string> query = words;
-        if (!SplitQueryLine(line, query)) {
+        if (!SplitQueryLine(line, !ConsoleIsUtf8(), query)) {
             Stop stop;
             stop.kind = Stop::Kind::kUsage;
             stop.message = "問い合わせの行の引用符が閉じていません．\n";

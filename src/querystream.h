@@ -12,8 +12,9 @@ class Session;
 
 // Splits `line` into words as a shell splits plain words and quoted ones: blanks separate words,
 // '...' keeps everything as it is, "..." keeps everything but \" and \\, and a backslash outside
-// quotes keeps the character after it. False when a quote is left open.
-bool SplitQueryLine(const std::string& line, std::vector<std::string>& words);
+// quotes keeps the character after it. A line of a Shift-JIS console (`shiftJis`) keeps each
+// two-byte character whole, whatever its trail byte. False when a quote is left open.
+bool SplitQueryLine(const std::string& line, bool shiftJis, std::vector<std::string>& words);
 
 // Runs each line of the stream that `settings` names (a file, or "-" for standard input) as the
 // command line `words` (the program's own words without --queries and its file) followed by the

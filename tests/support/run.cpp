@@ -81,7 +81,8 @@ RunResult RunProgramAs(const std::string& program, const std::string& argv0,
     Pipe(out);
     Pipe(err);
     FileActions files;
-    posix_spawn_file_actions_addopen(&files.actions, 0, "/dev/null", O_RDONLY, 0);
+    std::filesystem::path input = options.stdinFile.empty() ? std::filesystem::path("/dev/null") : options.stdinFile;
+    posix_spawn_file_actions_addopen(&files.actions, 0, input.c_str(), O_RDONLY, 0);
     if (options.stdoutFile.empty()) {
         posix_spawn_file_actions_adddup2(&files.actions, out[1], 1);
     } else {

@@ -1,5 +1,6 @@
 // run: runs a built program as a user would, in a directory of its own and with a clean
-// environment, standard input from /dev/null, and gives back what it wrote and its exit status.
+// environment, standard input from /dev/null (or a file), and gives back what it wrote and its
+// exit status.
 // A program that has not ended after kRunTimeoutSeconds is killed, so that a hang fails its test.
 #pragma once
 
@@ -25,6 +26,7 @@ struct RunOptions {
     std::vector<std::string> environment = {"LC_ALL=C"};
     std::filesystem::path directory;  // working directory; empty: a fresh one of its own
     std::filesystem::path stdoutFile; // a file to write standard output to instead of collecting it
+    std::filesystem::path stdinFile;  // a file to read standard input from instead of /dev/null
 };
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
