@@ -59,20 +59,6 @@ int16_t TabIndent(uint8_t p1, uint8_t p2) {
     return static_cast<int16_t>((p1 >> 4) * 1000 + (p1 & 0x0F) * 100 + (p2 >> 4) * 10 + (p2 & 0x0F) - 1);
 }
 
-// A JIS character: full width, or inside a half-width run with its half-width form beside it.
-void WriteCharacter(uint8_t b1, uint8_t b2, BodyState& state) {
-    JisToSjisChar(b1, b2, state.reading.qzgMode);
-    state.textSeen = true;
-    char full[2] = {static_cast<char>(b1), static_cast<char>(b2)};
-    if (state.halfWidth) {
-        char half[4];
-        int length = ZenToHanChar(b1, b2, half, state.reading.qzgMode);
-        state.sink.Character(std::string_view(full, 2), std::string_view(half, length));
-        return;
-    }
-    state.sink.Character(std::string_view(full, 2), std::string_view());
-}
-
 void Tab(int16_t indent, BodyState& state) {
     state.indent = indent;
     TracePrintf(state.reading.trace, "【タブ:%d】", indent);
@@ -172,7 +158,8 @@ bool RenderUnit(TextCursor& cursor, BodyState& state) {
         return false;
     }
     if (!qzgMode && IsJisUnitByte(b1) && IsJisUnitByte(b2)) {
-        WriteCharacter(b1, b2, state);
+        state.textSeen = true;
+        WriteJisCharacter(b1, b2, state.halfWidth, qzgMode, state.sink);
     } else if (b1 == kEscapeByte) {
         return EscapeUnit(b2, cursor, state);
     } else {
@@ -182,6 +169,18 @@ bool RenderUnit(TextCursor& cursor, BodyState& state) {
 }
 
 }  // namespace
+
+void WriteJisCharacter(uint8_t b1, uint8_t b2, bool halfWidth, bool qzgMode, TextSink& sink) {
+    JisToSjisChar(b1, b2, qzgMode);
+    char full[2] = {static_cast<char>(b1), static_cast<char>(b2)};
+    if (!halfWidth) {
+        sink.Character(std::string_view(full, 2), std::string_view());
+        return;
+    }
+    char half[4];
+    int length = ZenToHanChar(b1, b2, half, qzgMode);
+    sink.Character(std::string_view(full, 2), std::string_view(half, length));
+}
 
 TextCursor TextAt(DiscFile& file, Position at) {
     TextCursor cursor;

@@ -62,6 +62,10 @@ inline bool ReadTextPair(TextCursor& cursor, uint8_t& b1, uint8_t& b2) {
     return true;
 }
 
+// Hands the JIS character `b1` `b2` to `sink` in Shift-JIS, inside a half-width run with its
+// half-width form; in QZG mode the codes stay as they are.
+void WriteJisCharacter(uint8_t b1, uint8_t b2, bool halfWidth, bool qzgMode, TextSink& sink);
+
 // How a body text is read: as single-byte text in QZG mode, up to the end mark count of -e.
 struct BodyReading {
     bool qzgMode = false;

@@ -21,21 +21,8 @@
 #include "honmon.h"
 #include "print.h"
 #include "textsink.h"
-#include "xlatstr.h"
 
 namespace {
-
-void WriteCharacter(uint8_t b1, uint8_t b2, bool halfWidth, bool qzgMode, TextSink& sink) {
-    JisToSjisChar(b1, b2, qzgMode);
-    char full[2] = {static_cast<char>(b1), static_cast<char>(b2)};
-    if (halfWidth) {
-        char half[4];
-        int length = ZenToHanChar(b1, b2, half, qzgMode);
-        sink.Text(std::string_view(half, length));
-    } else {
-        sink.Text(std::string_view(full, 2));
-    }
-}
 
 void EscapeUnit(uint8_t code, bool& halfWidth, const Trace& trace, TextSink& sink) {
     switch (code) {
@@ -62,7 +49,7 @@ void RenderTitle(DiscFile& file, Position at, bool qzgMode, const Trace& trace, 
     uint8_t b1, b2;
     while (lastEscape != kLineEnd && ReadTextPair(cursor, b1, b2)) {
         if (IsJisUnitByte(b1) && IsJisUnitByte(b2)) {
-            WriteCharacter(b1, b2, halfWidth, qzgMode, sink);
+            WriteJisCharacter(b1, b2, halfWidth, qzgMode, sink);
         } else if (IsGaijiFirstByte(b1)) {
             gaiji.Write(b1, b2, !halfWidth, sink);
         } else if (b1 == kEscapeByte) {
