@@ -16,13 +16,9 @@
 // middle of 31 runs of each).
 // Usage: search_bench QZ-PROGRAM WORK-DIRECTORY
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -30,16 +26,13 @@
 
 #include "book.h"
 #include "disc.h"
+#include "spawn.h"
 #include "text.h"
 
 namespace {
 
 // <chrono> cannot be used here: its texts have a character that code page 932 lacks.
-double Now() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
-}
+using bench::Now;
 
 constexpr int kEntries = 500000;
 constexpr int kRuns = 9;
@@ -105,30 +98,12 @@ struct Measure {
 };
 
 Measure RunOnce(const std::string& program, const std::vector<std::string>& arguments) {
-    std::vector<std::string> words = {program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    char locale[] = "LC_ALL=C";
-    char* envp[] = {locale, nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    int null = open("/dev/null", O_WRONLY);
     double start = Now();
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp) != 0) {
-        perror(program.c_str());
-        exit(1);
-    }
-    int status;
     rusage usage;
-    wait4(pid, &status, 0, &usage);
+    bench::Spawn(program, arguments, null, null, usage);
     double seconds = Now() - start;
-    posix_spawn_file_actions_destroy(&actions);
+    close(null);
     return {seconds, usage.ru_maxrss};
 }
 

@@ -12,13 +12,10 @@
 // every run (and the stream) ending with status 0.
 // Usage: stream_bench QZ-PROGRAM WORK-DIRECTORY
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,16 +25,13 @@
 #include "book.h"
 #include "disc.h"
 #include "jis.h"
+#include "spawn.h"
 #include "text.h"
 
 namespace {
 
 // <chrono> cannot be used here: its texts have a character that code page 932 lacks.
-double Now() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
-}
+using bench::Now;
 
 constexpr int kEntries = 100000;
 constexpr int kLookups = 10000;
@@ -97,32 +91,11 @@ std::vector<std::string> Keywords() {
     return keywords;
 }
 
-// Starts `program` with `arguments`, standard output and error to the open files `out` and
-// `err`, in a C locale; returns its exit status (-1 when it did not exit normally).
+// Runs `program` with `arguments`, standard output and error to the open files `out` and `err`;
+// returns its exit status.
 int Run(const std::string& program, const std::vector<std::string>& arguments, int out, int err) {
-    std::vector<std::string> words = {program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    char locale[] = "LC_ALL=C";
-    char* envp[] = {locale, nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
-    posix_spawn_file_actions_adddup2(&actions, err, 2);
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp) != 0) {
-        perror(program.c_str());
-        exit(1);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    rusage usage;
+    return bench::Spawn(program, arguments, out, err, usage);
 }
 
 int OpenForWriting(const std::filesystem::path& path) {
