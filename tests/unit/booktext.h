@@ -6,13 +6,19 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "bookformat.h"
-#include "catalog.h"
 #include "extern.h"
+#include "gaiji.h"
+#include "hitlist.h"
+#include "honmon.h"
+#include "platform/discfile.h"
+#include "print.h"
 #include "sjis.h"
 #include "tempdir.h"
+#include "textsink.h"
 
 namespace booktext {
 
@@ -51,35 +57,47 @@ struct Mode {
     bool verbose = false;
 };
 
-// Each test gets a fresh book file, and the settings it found are put back.
+// Each test gets a fresh book file; a case's mode gives the settings of its run.
 class BookTextTest : public ::testing::Test {
 protected:
-    void SetUp() override { savedSettings_ = gSettings; }
-    void TearDown() override {
-        CloseBook();
-        gSettings = savedSettings_;
-    }
-
     // A new book file holding `text` from byte (block - 1) * 2048 + offset, NUL bytes before it
     // and nothing after it.
     void PlaceText(const std::string& text, uint32_t block = 1, uint16_t offset = 0) {
+        file_.reset();
         std::string bytes(BlockOffset(block) + offset, '\0');
         qztest::WriteFileBytes(dir_ / "book", bytes + text);
-        gBook.file = DiscFile::Open(dir_ / "book");
-        ASSERT_NE(gBook.file, nullptr);
+        file_ = DiscFile::Open(dir_ / "book");
+        ASSERT_NE(file_, nullptr);
     }
 
     void Use(const Mode& mode) {
-        gSettings.latexSwitch = mode.latex;
-        gSettings.endMarkCount = mode.endMarks;
-        gSettings.qzgMode = mode.qzg;
-        gSettings.verboseSwitch = mode.verbose;
+        settings_ = Settings();
+        settings_.latexSwitch = mode.latex;
+        settings_.endMarkCount = mode.endMarks;
+        settings_.qzgMode = mode.qzg;
+        settings_.verboseSwitch = mode.verbose;
+    }
+
+    Trace TraceOf() const { return Trace{settings_.verboseSwitch}; }
+
+    // The sink that the settings' output goes to: LaTeX with -to, else plain text.
+    TextSink& Sink() { return settings_.latexSwitch ? static_cast<TextSink&>(latex_) : plain_; }
+
+    // The gaiji output of a book without fonts or table: the bracket forms.
+    GaijiOutput Gaiji() const { return GaijiOutput(settings_); }
+
+    // The body text at `at` of the book file, decoded under the settings.
+    void Body(Position at) {
+        RenderBody(*file_, at, BodyReading{settings_.qzgMode, settings_.endMarkCount, TraceOf()}, Gaiji(), Sink());
     }
 
     qztest::TempDir dir_;
+    std::unique_ptr<DiscFile> file_;
+    Settings settings_;
 
 private:
-    Settings savedSettings_;
+    PlainSink plain_;
+    LatexSink latex_;
 };
 
 }  // namespace booktext

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -17,15 +18,18 @@
 #include <vector>
 
 #include "book.h"
-#include "catalog.h"
 #include "disc.h"
 #include "font.h"
 #include "hitlist.h"
 #include "index.h"
 #include "indexagr.h"
+#include "indexio.h"
+#include "indexpre.h"
 #include "jis.h"
 #include "keys.h"
 #include "markup.h"
+#include "platform/discfile.h"
+#include "print.h"
 #include "source.h"
 #include "tempdir.h"
 #include "text.h"
@@ -822,24 +826,18 @@ protected:
     static inline const std::string kNotation = U8(u8"漢");
 
     void SetUp() override {
-        gSettings = Settings();
         for (size_t i = 0; i < kSearchKeys.size(); ++i) {
             std::string key = U8(kSearchKeys[i]);
             AddEntry(book_, key, {}, {.kana = {key}, .notation = {kNotation + key}});
         }
     }
-    void TearDown() override {
-        CloseBook();
-        HitFree(gCurrentHits);
-        HitFree(gPreviousHits);
-    }
-
     void Build(std::vector<BookIndex> indexes) {
         book_.indexes = std::move(indexes);
         image_ = BuildBook(book_);
+        file_.reset();
         qztest::WriteFileBytes(dir_ / "book", image_.bytes);
-        gBook.file = DiscFile::Open(dir_ / "book");
-        ASSERT_NE(gBook.file, nullptr);
+        file_ = DiscFile::Open(dir_ / "book");
+        ASSERT_NE(file_, nullptr);
     }
 
     // The entries that the viewer's exact-match search finds for `word` (UTF-8, with "*") in the
@@ -853,9 +851,12 @@ protected:
             ReverseKey(entry.key, false);
             ReverseKey(entry.seion, false);
         }
-        HitFree(gCurrentHits);
-        IndexAgr(entry, layout.startBlock, AgreementDescentForm(entry, layout.type));
-        return viewersearch::EntriesHit(image_);
+        PageReader pages(*file_, false, Trace{});
+        HitSet current;
+        HitSet previous;
+        KeywordScan scan{pages, entry, current, previous};
+        IndexAgr(scan, layout.startBlock, AgreementDescentForm(entry, layout.type));
+        return viewersearch::EntriesHit(image_, current);
     }
 
     // The entries whose key is `word`, begins with it (forward) or ends with it (backward).
@@ -870,6 +871,7 @@ protected:
     Book book_;
     BookImage image_;
     qztest::TempDir dir_;
+    std::unique_ptr<DiscFile> file_;
 };
 
 TEST_F(ViewerSearch, EveryKeyIsFoundInMultiLevelIndexes) {

@@ -6,18 +6,23 @@
 // written the usual way find the same.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "book.h"
-#include "catalog.h"
 #include "extern.h"
 #include "hitlist.h"
+#include "indexcpd.h"
+#include "indexio.h"
 #include "indexsearch.h"
 #include "pageent.h"
+#include "platform/discfile.h"
+#include "print.h"
 #include "tempdir.h"
 #include "viewersearch.h"
+#include "warnings.h"
 
 namespace {
 
@@ -36,7 +41,6 @@ const std::vector<const char8_t*> kNotationKeys = {u8"学校", u8"学生", u8"�
 class ForeignBookTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gSettings = Settings();
         for (size_t i = 0; i < kKanaKeys.size(); ++i) {
             mkbook::AddEntry(book_, U8(kKanaKeys[i]), {}, {.kana = {U8(kKanaKeys[i])}});
         }
@@ -44,29 +48,31 @@ protected:
             mkbook::AddEntry(book_, U8(kNotationKeys[i]), {}, {.notation = {U8(kNotationKeys[i])}});
         }
     }
-    void TearDown() override {
-        CloseBook();
-        ReleaseBlockEntries();
-        HitFree(gCurrentHits);
-        HitFree(gPreviousHits);
-    }
-
-    // Writes the book with `indexes` and opens it as the book of the run.
+    // Writes the book with `indexes` and opens it, with its block entry table, as the book of
+    // the searches.
     void Build(std::vector<mkbook::BookIndex> indexes) {
         book_.indexes = std::move(indexes);
         image_ = mkbook::BuildBook(book_);
+        file_.reset();
         qztest::WriteFileBytes(dir_ / "book", image_.bytes);
-        gBook.file = DiscFile::Open(dir_ / "book");
-        ASSERT_NE(gBook.file, nullptr);
-        LoadBlockEntries();
+        file_ = DiscFile::Open(dir_ / "book");
+        ASSERT_NE(file_, nullptr);
+        warnings::RecordingReporter reporter;
+        table_ = LoadBlockEntries(*file_, "", Trace{}, reporter);
+        EXPECT_EQ(reporter.warnings, std::vector<warnings::Warning>{});
     }
 
-    // The entries that a keyword (UTF-8, with "*") of search kind `ref` finds.
+    // The entries that a keyword (UTF-8, with "*") of search kind `ref` finds as the first
+    // keyword of a lookup.
     std::set<size_t> Search(const std::string& word, int16_t ref) {
         KeyEntry entry = viewersearch::Keyword(word, ref);
-        HitFree(gCurrentHits);
-        IndexSearch(entry);
-        return viewersearch::EntriesHit(image_);
+        PageReader pages(*file_, false, Trace{});
+        HitSet current;
+        HitSet previous;
+        const std::vector<CompoundSearch> compounds;
+        BookSearch search{pages, table_, compounds, current, previous};
+        IndexSearch(search, entry);
+        return viewersearch::EntriesHit(image_, current);
     }
 
     // The entries whose key is `word` (mode 0), begins with it (1) or ends with it (-1).
@@ -104,6 +110,8 @@ protected:
     mkbook::Book book_;
     mkbook::BookImage image_;
     qztest::TempDir dir_;
+    std::unique_ptr<DiscFile> file_;
+    BlockTable table_;
 };
 
 TEST_F(ForeignBookTest, EveryKeyIsFoundInABookOfOtherAuthoringTools) {

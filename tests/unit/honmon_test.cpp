@@ -8,7 +8,6 @@
 
 #include "booktext.h"
 #include "capture.h"
-#include "catalog.h"
 #include "extern.h"
 
 namespace {
@@ -24,7 +23,7 @@ protected:
     std::string Render(const std::string& text, const Mode& mode = {}) {
         PlaceText(text);
         Use(mode);
-        return CaptureStdout([] { RenderBody(1, 0); });
+        return CaptureStdout([&] { Body({1, 0}); });
     }
 };
 
@@ -75,7 +74,7 @@ TEST_F(RenderBodyTest, LatexSpecialCharactersAreWrittenAsTheyCome) {
 TEST_F(RenderBodyTest, TraceHeadNamesTheTextPosition) {
     PlaceText(Jis("あ") + Esc(0x03), 0x12, 0x7F0);
     Use({.verbose = true});
-    EXPECT_EQ(CaptureStdout([] { RenderBody(0x12, 0x7F0); }),
+    EXPECT_EQ(CaptureStdout([&] { Body({0x12, 0x7F0}); }),
               "■本文データ (ブロック00000012 オフセット07F0)\nあ【項目終了】\n");
 }
 
@@ -256,24 +255,24 @@ TEST_F(RenderBodyTest, PositionsWithoutTextGiveOnlyTheLineEnd) {
     const Case cases[] = {{0, 0}, {0, 2048}, {2, 0}, {0x200001, 0}, {0xFFFFFFFF, 0xFFFF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.block << ":" << c.offset);
-        EXPECT_EQ(CaptureStdout([&] { RenderBody(c.block, c.offset); }), "\n");
+        EXPECT_EQ(CaptureStdout([&] { Body({c.block, c.offset}); }), "\n");
     }
     // The file is usable again afterwards.
-    EXPECT_EQ(CaptureStdout([] { RenderBody(1, 0); }), "あ\n");
+    EXPECT_EQ(CaptureStdout([&] { Body({1, 0}); }), "あ\n");
 }
 
 TEST_F(RenderBodyTest, UnreadableFileGivesOnlyTheLineEnd) {
-    gBook.file = DiscFile::Open("/proc/self/mem");  // opens, but its first page is not mapped
-    if (gBook.file == nullptr) {
+    file_ = DiscFile::Open("/proc/self/mem");  // opens, but its first page is not mapped
+    if (file_ == nullptr) {
         GTEST_SKIP() << "this system does not let a process open its own memory";
     }
-    EXPECT_EQ(CaptureStdout([] { RenderBody(1, 0); }), "\n");
+    EXPECT_EQ(CaptureStdout([&] { Body({1, 0}); }), "\n");
 }
 
 TEST_F(RenderBodyTest, TextRunsOnAcrossBlocks) {
     PlaceText(Jis("あい") + Esc(0x03), 3, 2046);
-    EXPECT_EQ(CaptureStdout([] { RenderBody(3, 2046); }), "あい\n");
-    EXPECT_EQ(CaptureStdout([] { RenderBody(4, 0); }), "い\n");
+    EXPECT_EQ(CaptureStdout([&] { Body({3, 2046}); }), "あい\n");
+    EXPECT_EQ(CaptureStdout([&] { Body({4, 0}); }), "い\n");
 }
 
 }  // namespace

@@ -1,61 +1,60 @@
 // The index page reader and the descent through the upper levels: where a page is read from,
 // what its header gives, the bounds of the cursor (the program stops rather than read outside
 // the page's 2044 bytes of entries), and where IndexPre goes from a page whose entries all sort
-// before the key.
+// before the key. A stop says its message and status to the caller; nothing of it reaches
+// standard error from here.
 #include "indexio.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "booktext.h"
-#include "catalog.h"
+#include "capture.h"
 #include "extern.h"
 #include "indexpre.h"
-#include "platform/console.h"
+#include "platform/discfile.h"
 #include "print.h"
+#include "stopreport.h"
 
 namespace {
 
 using booktext::Bytes;
 using booktext::Jis;
 
-// How a call ended: the status it stopped with (-1: it returned) and what reached standard
-// error meanwhile.
+// How a call ended: the status it stopped with (-1: it returned), the stop's kind and message,
+// and what reached standard error meanwhile.
 struct Outcome {
     int status = -1;
+    Stop::Kind kind = Stop::Kind::kQuiet;
+    std::string message;
     std::string err;
 };
 
 Outcome RunCatchingStop(const std::function<void()>& body) {
-    ConsoleFlush(kStderr);
-    std::unique_ptr<FILE, int (*)(FILE*)> file(tmpfile(), fclose);
-    if (file == nullptr) {
-        throw std::runtime_error("cannot make a file for standard error");
-    }
     Outcome outcome;
-    int saved = dup(STDERR_FILENO);
-    dup2(fileno(file.get()), STDERR_FILENO);
-    try {
-        body();
-    } catch (const ProgramExit& exit) {
-        outcome.status = exit.status;
-    }
-    ConsoleFlush(kStderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    rewind(file.get());
-    for (int c; (c = getc(file.get())) != EOF;) {
-        outcome.err += static_cast<char>(c);
-    }
+    outcome.err = CaptureConsole(kStderr, [&] {
+        try {
+            body();
+        } catch (const Stop& stop) {
+            outcome.status = stop.status;
+            outcome.kind = stop.kind;
+            outcome.message = stop.message;
+        }
+    });
     return outcome;
+}
+
+// A stop of the run with `message` and status 2, which the program entry writes.
+void ExpectFailure(const Outcome& outcome, const std::string& message) {
+    EXPECT_EQ(outcome.status, kExitFailure);
+    EXPECT_EQ(outcome.kind, Stop::Kind::kMessage);
+    EXPECT_EQ(outcome.message, message);
+    EXPECT_EQ(outcome.err, "");
 }
 
 // A page of 2048 bytes: the header, then `body`, then NUL bytes.
@@ -77,27 +76,19 @@ std::string UpperPage(uint8_t flags, uint8_t width, const std::vector<std::pair<
     return Page(flags, width, static_cast<uint16_t>(entries.size()), body);
 }
 
-// Each test reads a book file of its own; the settings and the error prefix are put back.
+// Each test reads a book file of its own through a page reader of its own.
 class IndexPageTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedSettings_ = gSettings;
-        gSettings = Settings();
-        gSettings.programName = "qz";
-        SetErrorBookTitle("");
-    }
-    void TearDown() override {
-        CloseBook();
-        SetErrorBookTitle("");
-        gSettings = savedSettings_;
+    void WriteBook(const std::string& bytes) {
+        pages_.reset();
+        file_.reset();
+        qztest::WriteFileBytes(dir_ / "book", bytes);
+        file_ = DiscFile::Open(dir_ / "book");
+        ASSERT_NE(file_, nullptr);
+        pages_ = std::make_unique<PageReader>(*file_, false, Trace{});
     }
 
-    void WriteBook(const std::string& bytes) {
-        CloseBook();
-        qztest::WriteFileBytes(dir_ / "book", bytes);
-        gBook.file = DiscFile::Open(dir_ / "book");
-        ASSERT_NE(gBook.file, nullptr);
-    }
+    PageReader& Pages() { return *pages_; }
 
     // A book of three pages whose every byte tells its block and its place in the block.
     void WriteNumberedPages() {
@@ -114,24 +105,22 @@ protected:
     }
 
     qztest::TempDir dir_;
-
-private:
-    Settings savedSettings_;
+    std::unique_ptr<DiscFile> file_;
+    std::unique_ptr<PageReader> pages_;
 };
-
-const std::string kPrefix = "qz: (文献=) ";
 
 TEST_F(IndexPageTest, BlockNIsReadFromByteNMinusOneTimes2048) {
     WriteNumberedPages();
+    PageReader& p = Pages();
     for (int block : {1, 3, 2, 1}) {
         SCOPED_TRACE(block);
-        EXPECT_EQ(IdxPage(block), NumberedByte(block, 0));
-        EXPECT_EQ(PageFlags(), NumberedByte(block, 0));
-        EXPECT_EQ(PageKeyLength(), NumberedByte(block, 1));
-        EXPECT_EQ(PageEntryCount(), NumberedByte(block, 2) << 8 | NumberedByte(block, 3));
-        EXPECT_EQ(IdxByte(), NumberedByte(block, 4));  // the cursor starts after the header
-        IdxOffset(static_cast<int16_t>(kPageBodySize - 2));
-        EXPECT_EQ(IdxByte(), NumberedByte(block, kBlockSize - 1));  // the whole block is the page
+        EXPECT_EQ(p.IdxPage(block), NumberedByte(block, 0));
+        EXPECT_EQ(p.PageFlags(), NumberedByte(block, 0));
+        EXPECT_EQ(p.PageKeyLength(), NumberedByte(block, 1));
+        EXPECT_EQ(p.PageEntryCount(), NumberedByte(block, 2) << 8 | NumberedByte(block, 3));
+        EXPECT_EQ(p.IdxByte(), NumberedByte(block, 4));  // the cursor starts after the header
+        p.IdxOffset(static_cast<int16_t>(kPageBodySize - 2));
+        EXPECT_EQ(p.IdxByte(), NumberedByte(block, kBlockSize - 1));  // the whole block is the page
     }
 }
 
@@ -149,10 +138,11 @@ TEST_F(IndexPageTest, HeaderFieldsComeBackAsStored) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << int{c.flags} << " " << int{c.keyLength} << " " << c.count);
         WriteBook(Page(0, 0, 0) + Page(c.flags, c.keyLength, c.count));
-        EXPECT_EQ(IdxPage(2), c.flags);
-        EXPECT_EQ(PageFlags(), c.flags);
-        EXPECT_EQ(PageKeyLength(), c.keyLength);
-        EXPECT_EQ(PageEntryCount(), c.count);
+        PageReader& p = Pages();
+        EXPECT_EQ(p.IdxPage(2), c.flags);
+        EXPECT_EQ(p.PageFlags(), c.flags);
+        EXPECT_EQ(p.PageKeyLength(), c.keyLength);
+        EXPECT_EQ(p.PageEntryCount(), c.count);
     }
 }
 
@@ -160,38 +150,40 @@ TEST_F(IndexPageTest, HeaderFieldsComeBackAsStored) {
 // cursor back at the first entry.
 TEST_F(IndexPageTest, ReadingAPageAgainResetsTheCursor) {
     WriteBook(Page(0, 0, 0) + Page(0xE0, 0, 2, "\x11\x22\x33\x44") + Page(0xA0, 4, 7, "\x55\x66"));
-    EXPECT_EQ(IdxPage(2), 0xE0);
-    EXPECT_EQ(IdxWord(), 0x1122);
-    EXPECT_EQ(IdxPage(2), 0xE0);
-    EXPECT_EQ(IdxLong(), 0x11223344u);
-    EXPECT_EQ(IdxPage(3), 0xA0);
-    EXPECT_EQ(PageEntryCount(), 7);
-    EXPECT_EQ(IdxByte(), 0x55);
-    EXPECT_EQ(IdxPage(2), 0xE0);
-    EXPECT_EQ(PageEntryCount(), 2);
-    EXPECT_EQ(PageKeyLength(), 0);
-    EXPECT_EQ(IdxByte(), 0x11);
+    PageReader& p = Pages();
+    EXPECT_EQ(p.IdxPage(2), 0xE0);
+    EXPECT_EQ(p.IdxWord(), 0x1122);
+    EXPECT_EQ(p.IdxPage(2), 0xE0);
+    EXPECT_EQ(p.IdxLong(), 0x11223344u);
+    EXPECT_EQ(p.IdxPage(3), 0xA0);
+    EXPECT_EQ(p.PageEntryCount(), 7);
+    EXPECT_EQ(p.IdxByte(), 0x55);
+    EXPECT_EQ(p.IdxPage(2), 0xE0);
+    EXPECT_EQ(p.PageEntryCount(), 2);
+    EXPECT_EQ(p.PageKeyLength(), 0);
+    EXPECT_EQ(p.IdxByte(), 0x11);
 }
 
 // The cursor may reach the end of the page (2044) and the start (0), but no further.
 TEST_F(IndexPageTest, ReadsAndStepsUpToThePageBounds) {
     WriteNumberedPages();
-    IdxPage(2);
-    EXPECT_EQ(IdxOffset(44), 1);
+    PageReader& p = Pages();
+    p.IdxPage(2);
+    EXPECT_EQ(p.IdxOffset(44), 1);
     std::string rest(kPageBodySize - 44, '\0');
-    EXPECT_EQ(IdxString(rest.data(), static_cast<uint16_t>(rest.size())), rest.size());
+    EXPECT_EQ(p.IdxString(rest.data(), static_cast<uint16_t>(rest.size())), rest.size());
     EXPECT_EQ(static_cast<uint8_t>(rest.front()), NumberedByte(2, 48));
     EXPECT_EQ(static_cast<uint8_t>(rest.back()), NumberedByte(2, kBlockSize - 1));
     char none[1];
-    EXPECT_EQ(IdxString(none, 0), 0);  // at the end: nothing more, but nothing wrong
-    EXPECT_EQ(IdxOffset(0), 1);
-    EXPECT_EQ(IdxOffset(static_cast<int16_t>(-2044)), 1);
-    EXPECT_EQ(IdxByte(), NumberedByte(2, 4));
-    EXPECT_EQ(IdxOffset(-1), 1);
-    EXPECT_EQ(IdxOffset(static_cast<int16_t>(kPageBodySize)), 1);
-    EXPECT_EQ(IdxOffset(-4), 1);
-    EXPECT_EQ(IdxLong(), static_cast<uint32_t>(NumberedByte(2, 2044)) << 24 | NumberedByte(2, 2045) << 16 |
-                             NumberedByte(2, 2046) << 8 | NumberedByte(2, 2047));
+    EXPECT_EQ(p.IdxString(none, 0), 0);  // at the end: nothing more, but nothing wrong
+    EXPECT_EQ(p.IdxOffset(0), 1);
+    EXPECT_EQ(p.IdxOffset(static_cast<int16_t>(-2044)), 1);
+    EXPECT_EQ(p.IdxByte(), NumberedByte(2, 4));
+    EXPECT_EQ(p.IdxOffset(-1), 1);
+    EXPECT_EQ(p.IdxOffset(static_cast<int16_t>(kPageBodySize)), 1);
+    EXPECT_EQ(p.IdxOffset(-4), 1);
+    EXPECT_EQ(p.IdxLong(), static_cast<uint32_t>(NumberedByte(2, 2044)) << 24 | NumberedByte(2, 2045) << 16 |
+                               NumberedByte(2, 2046) << 8 | NumberedByte(2, 2047));
 }
 
 // Every step or read that would leave the page stops the program with status 2; the message
@@ -200,34 +192,42 @@ TEST_F(IndexPageTest, LeavingThePageStopsTheProgram) {
     static char large[0x10000];
     struct Case {
         const char* name;
-        std::function<void()> act;  // after IdxPage(2)
+        std::function<void(PageReader&)> act;  // after IdxPage(2)
         std::string message;
     };
     const int16_t end = static_cast<int16_t>(kPageBodySize);
     const std::string beyond = " ブロックを越えた不正なアクセスを行ないました\n";
     const Case cases[] = {
-        {"a byte at the end", [=] { IdxOffset(end); IdxByte(); }, "\n■IdxString(buffer, 1)" + beyond},
-        {"a word over the end", [=] { IdxOffset(end - 1); IdxWord(); }, "\n■IdxString(buffer, 2)" + beyond},
-        {"a long over the end", [=] { IdxOffset(end - 3); IdxLong(); }, "\n■IdxString(buffer, 4)" + beyond},
-        {"a string one byte longer than the page", [] { IdxString(large, kPageBodySize + 1); },
+        {"a byte at the end", [=](PageReader& p) { p.IdxOffset(end); p.IdxByte(); },
+         "\n■IdxString(buffer, 1)" + beyond},
+        {"a word over the end", [=](PageReader& p) { p.IdxOffset(end - 1); p.IdxWord(); },
+         "\n■IdxString(buffer, 2)" + beyond},
+        {"a long over the end", [=](PageReader& p) { p.IdxOffset(end - 3); p.IdxLong(); },
+         "\n■IdxString(buffer, 4)" + beyond},
+        {"a string one byte longer than the page", [](PageReader& p) { p.IdxString(large, kPageBodySize + 1); },
          "\n■IdxString(buffer, 2045)" + beyond},
-        {"the largest string", [] { IdxString(large, 0xFFFF); }, "\n■IdxString(buffer, 65535)" + beyond},
-        {"a step past the end", [=] { IdxOffset(end + 1); }, "\n■IdxOffset(2045)" + beyond},
-        {"a step at the end", [=] { IdxOffset(end); IdxOffset(1); }, "\n■IdxOffset(1)" + beyond},
-        {"a step back from the start", [] { IdxOffset(-1); }, "\n■IdxOffset(-1)" + beyond},
-        {"a step back one further than the cursor", [] { IdxOffset(10); IdxOffset(-11); },
+        {"the largest string", [](PageReader& p) { p.IdxString(large, 0xFFFF); },
+         "\n■IdxString(buffer, 65535)" + beyond},
+        {"a step past the end", [=](PageReader& p) { p.IdxOffset(end + 1); }, "\n■IdxOffset(2045)" + beyond},
+        {"a step at the end", [=](PageReader& p) { p.IdxOffset(end); p.IdxOffset(1); },
+         "\n■IdxOffset(1)" + beyond},
+        {"a step back from the start", [](PageReader& p) { p.IdxOffset(-1); }, "\n■IdxOffset(-1)" + beyond},
+        {"a step back one further than the cursor", [](PageReader& p) { p.IdxOffset(10); p.IdxOffset(-11); },
          "\n■IdxOffset(-11)" + beyond},
-        {"the longest step back", [=] { IdxOffset(end); IdxOffset(INT16_MIN); }, "\n■IdxOffset(-32768)" + beyond},
-        {"the longest step forward", [] { IdxOffset(INT16_MAX); }, "\n■IdxOffset(32767)" + beyond},
+        {"the longest step back", [=](PageReader& p) { p.IdxOffset(end); p.IdxOffset(INT16_MIN); },
+         "\n■IdxOffset(-32768)" + beyond},
+        {"the longest step forward", [](PageReader& p) { p.IdxOffset(INT16_MAX); },
+         "\n■IdxOffset(32767)" + beyond},
     };
     WriteNumberedPages();
+    PageReader& p = Pages();
     for (const Case& c : cases) {
-        Outcome outcome = RunCatchingStop([&] {
-            IdxPage(2);
-            c.act();
-        });
-        EXPECT_EQ(outcome.status, kExitFailure) << c.name;
-        EXPECT_EQ(outcome.err, kPrefix + c.message) << c.name;
+        SCOPED_TRACE(c.name);
+        ExpectFailure(RunCatchingStop([&] {
+                          p.IdxPage(2);
+                          c.act(p);
+                      }),
+                      c.message);
     }
 }
 
@@ -242,10 +242,23 @@ TEST_F(IndexPageTest, PageOutsideTheBookFileStopsTheProgram) {
         {0, "インデックスのページ00000000が読めません(本のファイルの外です)．\n"},
     };
     WriteBook(Page(0xE0, 0, 0) + Page(0xE0, 0, 0) + std::string(kBlockSize - 1, '\0'));
+    PageReader& p = Pages();
     for (const Case& c : cases) {
-        Outcome outcome = RunCatchingStop([&] { IdxPage(c.block); });
-        EXPECT_EQ(outcome.status, kExitFailure) << c.block;
-        EXPECT_EQ(outcome.err, kPrefix + c.message) << c.block;
+        SCOPED_TRACE(c.block);
+        ExpectFailure(RunCatchingStop([&] { p.IdxPage(c.block); }), c.message);
+    }
+}
+
+// What the program entry writes for such a stop, before any book is named: the error prefix and
+// the message.
+TEST_F(IndexPageTest, TheProgramWritesTheStopWithTheErrorPrefix) {
+    WriteBook(Page(0xE0, 0, 0));
+    try {
+        Pages().IdxPage(2);
+        FAIL() << "page 2 was read";
+    } catch (const Stop& stop) {
+        EXPECT_EQ(CaptureConsole(kStderr, [&] { ReportStop(stop, "qz", ""); }),
+                  "qz: (文献=) インデックスのページ00000002が読めません(本のファイルの外です)．\n");
     }
 }
 
@@ -291,14 +304,14 @@ TEST_F(IndexPageTest, DescentMovesOnOrEndsAfterAPageOfSmallerKeys) {
     };
     WriteBook(ThreeLevels());
     for (const Case& c : cases) {
-        EXPECT_EQ(IndexPre(KanaKey(c.key), 2, DescentForm::kPlainKana), c.block) << c.key;
+        EXPECT_EQ(IndexPre(Pages(), KanaKey(c.key), 2, DescentForm::kPlainKana), c.block) << c.key;
     }
 }
 
 // A final-level page at the start is where the scan begins, whatever the key.
 TEST_F(IndexPageTest, DescentFromAFinalPageEndsThere) {
     WriteBook(ThreeLevels());
-    EXPECT_EQ(IndexPre(KanaKey("ン"), 6, DescentForm::kPlainKana), 6u);
+    EXPECT_EQ(IndexPre(Pages(), KanaKey("ン"), 6, DescentForm::kPlainKana), 6u);
 }
 
 // A level whose last page is not marked so, and whose pages all sort before the key, makes the
@@ -306,9 +319,8 @@ TEST_F(IndexPageTest, DescentFromAFinalPageEndsThere) {
 // a page.
 TEST_F(IndexPageTest, DescentPastAnUnmarkedLastPageStopsTheProgram) {
     WriteBook(Page(0, 0, 0) + UpperPage(kFirstBlock, 4, {{Jis("カ"), 3}}));
-    Outcome outcome = RunCatchingStop([] { IndexPre(KanaKey("サ"), 2, DescentForm::kPlainKana); });
-    EXPECT_EQ(outcome.status, kExitFailure);
-    EXPECT_EQ(outcome.err, kPrefix + "インデックスのページ00000003が読めません(本のファイルの外です)．\n");
+    ExpectFailure(RunCatchingStop([&] { IndexPre(Pages(), KanaKey("サ"), 2, DescentForm::kPlainKana); }),
+                  "インデックスのページ00000003が読めません(本のファイルの外です)．\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "booktext.h"
 #include "capture.h"
 #include "extern.h"
+#include "textsink.h"
 
 namespace {
 
@@ -16,11 +17,18 @@ using namespace booktext;
 
 class TitleTest : public BookTextTest {
 protected:
+    // The heading at `at` of the book file, under the settings, into the plain sink that the
+    // results give headings also with -to.
+    std::string Heading(Position at) {
+        PlainSink plain;
+        return CaptureStdout([&] { RenderTitle(*file_, at, settings_.qzgMode, TraceOf(), Gaiji(), plain); });
+    }
+
     // The output of one RenderTitle on `text` placed at block 1, offset 0.
     std::string Render(const std::string& text, const Mode& mode = {}) {
         PlaceText(text);
         Use(mode);
-        return CaptureStdout([] { RenderTitle(1, 0); });
+        return Heading({1, 0});
     }
 };
 
@@ -35,9 +43,8 @@ TEST_F(TitleTest, HeadingIsWrittenToItsFirstLineEnd) {
     const Case cases[] = {
         {"plain heading", Jis("見出し") + lineEnd + Jis("本文") + lineEnd, {}, "見出し\n"},
         {"half-width run", Esc(0x04) + Jis("Ａ") + Esc(0x05) + lineEnd, {}, "A\n"},
-        {"half-width katakana also in LaTeX", Esc(0x04) + Jis("カ") + Esc(0x05) + Jis("カ") + lineEnd,
-         {.latex = true}, "\xB6カ\n"},
-        {"no markup in LaTeX", Esc(0x12) + Jis("あ") + Esc(0x13) + KeyStart() + lineEnd, {.latex = true}, "あ\n"},
+        {"half-width katakana", Esc(0x04) + Jis("カ") + Esc(0x05) + Jis("カ") + lineEnd, {}, "\xB6カ\n"},
+        {"markup escapes write nothing", Esc(0x12) + Jis("あ") + Esc(0x13) + KeyStart() + lineEnd, {}, "あ\n"},
         {"tab written as a tab character", Jis("あ") + Tab(0x00, 0x03) + Jis("い") + lineEnd, {}, "あ\tい\n"},
         {"tab parameter in JIS range read as a character", Jis("あ") + Esc(0x09) + Jis("い") + lineEnd, {},
          "あ\tい\n"},
@@ -73,7 +80,7 @@ TEST_F(TitleTest, TraceShowsWhatIsNotWritten) {
         EXPECT_EQ(Render(c.text, {.verbose = true}), head + c.output);
     }
     PlaceText(Esc(0x0A), 0x12, 0x7F0);
-    EXPECT_EQ(CaptureStdout([] { RenderTitle(0x12, 0x7F0); }), "ブロック00000012 オフセット07F0 本文\n\n");
+    EXPECT_EQ(Heading({0x12, 0x7F0}), "ブロック00000012 オフセット07F0 本文\n\n");
 }
 
 TEST_F(TitleTest, HeadingEndsAtTheEndOfTheFile) {
@@ -92,9 +99,9 @@ TEST_F(TitleTest, HeadingEndsAtTheEndOfTheFile) {
         EXPECT_EQ(Render(c.text), c.output);
     }
     PlaceText(Jis("あ") + Esc(0x0A));
-    EXPECT_EQ(CaptureStdout([] { RenderTitle(0, 0); }), "");
-    EXPECT_EQ(CaptureStdout([] { RenderTitle(0x200001, 0); }), "");
-    EXPECT_EQ(CaptureStdout([] { RenderTitle(1, 0); }), "あ\n");
+    EXPECT_EQ(Heading({0, 0}), "");
+    EXPECT_EQ(Heading({0x200001, 0}), "");
+    EXPECT_EQ(Heading({1, 0}), "あ\n");
 }
 
 }  // namespace

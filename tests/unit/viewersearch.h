@@ -1,6 +1,6 @@
 // What the tests that run the viewer's searches on written books share: a keyword prepared as
-// the command line prepares it, the entries that the current hit list holds, and the keys that a
-// keyword should find.
+// the command line prepares it, the entries that a hit set holds, and the keys that a keyword
+// should find.
 #pragma once
 
 #include <set>
@@ -37,12 +37,12 @@ inline KeyEntry Keyword(const std::string& word, int16_t ref) {
     return entry;
 }
 
-// The entries of `image` whose text positions the current hit list holds.
-inline std::set<size_t> EntriesHit(const mkbook::BookImage& image) {
+// The entries of `image` whose text positions `hits` holds.
+inline std::set<size_t> EntriesHit(const mkbook::BookImage& image, const HitSet& hits) {
     std::set<size_t> found;
-    for (const Hit& hit : gCurrentHits.hits) {
+    for (const Hit& hit : hits.Hits()) {
         for (size_t e = 0; e < image.entries.size(); ++e) {
-            if (image.entries[e].text == mkbook::Position{hit.block, hit.offset}) {
+            if (image.entries[e].text == mkbook::Position{hit.text.block, hit.text.offset}) {
                 found.insert(e);
             }
         }

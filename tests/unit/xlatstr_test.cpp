@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "print.h"
 
 namespace {
@@ -251,7 +252,8 @@ TEST(HanToZen, WidensOneByteCharacters) {
 }
 
 // Widens a long text with the address space held to little more than the process already has;
-// ends the process with the exit status when the message was the expected one, else with 100.
+// ends the process with the status of the stop when its message was the expected one and nothing
+// reached standard error, else with 100.
 [[noreturn]] void WidenWithoutMemory() {
     std::string text(16 << 20, 'a');
     FILE* err = tmpfile();
@@ -262,17 +264,18 @@ TEST(HanToZen, WidensOneByteCharacters) {
     rlimit rl{limit, limit};
     setrlimit(RLIMIT_AS, &rl);
     int status = -1;
+    bool expected = false;
     try {
         HanToZen(text, kJapanese);
-    } catch (const ProgramExit& exit) {
-        status = exit.status;
+    } catch (const Stop& stop) {
+        status = stop.status;
+        expected = stop.kind == Stop::Kind::kMessage &&
+                   stop.message == "半角全角変換用ワークメモリーが確保できません．\n";
     }
-    std::string written;
+    ConsoleFlush(kStderr);
     rewind(err);
-    for (int c; (c = fgetc(err)) != EOF;) {
-        written += static_cast<char>(c);
-    }
-    _exit(written == "半角全角変換用ワークメモリーが確保できません．\n" ? status : 100);
+    bool nothingWritten = fgetc(err) == EOF;
+    _exit(expected && nothingWritten ? status : 100);
 }
 
 // The text is grown in place; when the memory for that cannot be had the program stops.
