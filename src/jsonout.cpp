@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "book.h"
+#include "discbook.h"
 #include "bookformat.h"
 #include "gaiji.h"
 #include "honmon.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "book.h"
+#include "discbook.h"
 #include "catalog.h"
 #include "extern.h"
 

@@ -1,7 +1,7 @@
 // results: the source line and the entries of a book's lookup, plain or in a LaTeX frame.
 #include "results.h"
 
-#include "book.h"
+#include "discbook.h"
 #include "gaiji.h"
 #include "honmon.h"
 #include "platform/console.h"

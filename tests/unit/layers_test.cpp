@@ -29,7 +29,7 @@ const std::map<std::string, int> kLayers = {
     // book access
     {"catalog", 7}, {"getdrv", 7}, {"pageent", 8}, {"indexio", 8}, {"gaijitable", 8}, {"indexcpd", 9},
     // gaiji, searches and decoders
-    {"gaiji", 9}, {"indexpre", 9}, {"honmon", 10}, {"indexagr", 10}, {"indexcon", 10}, {"book", 10},
+    {"gaiji", 9}, {"indexpre", 9}, {"honmon", 10}, {"indexagr", 10}, {"indexcon", 10}, {"discbook", 10},
     {"title", 11}, {"dump", 11}, {"cmdline", 11}, {"indexsearch", 12}, {"results", 12}, {"jsonout", 12},
     // the engine: a command line's run on a session's disc, and the query stream
     {"lookup", 13}, {"querystream", 14},

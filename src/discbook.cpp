@@ -1,5 +1,5 @@
-// book: the parts of a book that runs share, each read once.
-#include "book.h"
+// discbook: the parts of a book that runs share, each read once.
+#include "discbook.h"
 
 #include "bookformat.h"
 #include "print.h"

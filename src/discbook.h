@@ -1,4 +1,4 @@
-// book: a book of a disc, opened once: its place in the catalog, its book file, and what runs
+// discbook: a book of a disc, opened once: its place in the catalog, its book file, and what runs
 // read from it the first time one needs it: the block entry table, the compound search tables,
 // and the gaiji files of the second catalog layout.
 #pragma once
