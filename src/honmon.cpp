@@ -170,15 +170,9 @@ bool RenderUnit(TextCursor& cursor, BodyState& state) {
 
 }  // namespace
 
-void WriteJisCharacter(uint8_t b1, uint8_t b2, bool halfWidth, bool qzgMode, TextSink& sink) {
-    JisToSjisChar(b1, b2, qzgMode);
-    char full[2] = {static_cast<char>(b1), static_cast<char>(b2)};
-    if (!halfWidth) {
-        sink.Character(std::string_view(full, 2), std::string_view());
-        return;
-    }
+void WriteHalfWidthCharacter(const char full[2], bool qzgMode, TextSink& sink) {
     char half[4];
-    int length = ZenToHanChar(b1, b2, half, qzgMode);
+    int length = ZenToHanChar(static_cast<uint8_t>(full[0]), static_cast<uint8_t>(full[1]), half, qzgMode);
     sink.Character(std::string_view(full, 2), std::string_view(half, length));
 }
 

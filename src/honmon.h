@@ -5,12 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <string_view>
+
 #include "hitlist.h"
 #include "platform/discfile.h"
 #include "print.h"
+#include "textsink.h"
+#include "xlatstr.h"
 
 class GaijiOutput;
-class TextSink;
 
 // A place in the book's text stream, which runs on across block boundaries. The bytes after it
 // are read from the book file a few dozen at a time.
@@ -62,9 +65,20 @@ inline bool ReadTextPair(TextCursor& cursor, uint8_t& b1, uint8_t& b2) {
     return true;
 }
 
+// Hands the Shift-JIS character `full` to `sink` with its half-width form.
+void WriteHalfWidthCharacter(const char full[2], bool qzgMode, TextSink& sink);
+
 // Hands the JIS character `b1` `b2` to `sink` in Shift-JIS, inside a half-width run with its
-// half-width form; in QZG mode the codes stay as they are.
-void WriteJisCharacter(uint8_t b1, uint8_t b2, bool halfWidth, bool qzgMode, TextSink& sink);
+// half-width form; in QZG mode the codes stay as they are. Every character of a text comes here.
+inline void WriteJisCharacter(uint8_t b1, uint8_t b2, bool halfWidth, bool qzgMode, TextSink& sink) {
+    JisToSjisChar(b1, b2, qzgMode);
+    const char full[2] = {static_cast<char>(b1), static_cast<char>(b2)};
+    if (halfWidth) {
+        WriteHalfWidthCharacter(full, qzgMode, sink);
+    } else {
+        sink.Character(std::string_view(full, 2), std::string_view());
+    }
+}
 
 // How a body text is read: as single-byte text in QZG mode, up to the end mark count of -e.
 struct BodyReading {

@@ -32,6 +32,16 @@ void WriteLeftSkip(int16_t indent) { ConsolePrintf(kStdout, "\\setlength{\\lefts
 
 void PlainSink::Text(std::string_view sjis) { ConsoleWrite(kStdout, sjis); }
 
+// Nearly every character of a text is a full-width one: its two bytes go in without a call.
+void PlainSink::Character(std::string_view full, std::string_view half) {
+    if (half.empty() && full.size() == 2) {
+        ConsolePutc(kStdout, full[0]);
+        ConsolePutc(kStdout, full[1]);
+        return;
+    }
+    ConsoleWrite(kStdout, half.empty() ? full : half);
+}
+
 void PlainSink::Tab(int16_t indent) {
     for (int i = 0; i < indent; ++i) {
         ConsoleWrite(kStdout, "  ");

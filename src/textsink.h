@@ -42,6 +42,7 @@ public:
 class PlainSink : public TextSink {
 public:
     void Text(std::string_view sjis) override;
+    void Character(std::string_view full, std::string_view half) override;
     void Tab(int16_t indent) override;
     void LineEnd() override;
     void Markup(uint8_t) override {}
