@@ -37,6 +37,7 @@ struct BodyState {
     bool lineEndSeen = false;    // a line end has been read
     bool entryStartSeen = false; // an entry-start escape has been read
     bool keySeen = false;        // a key start has been read
+    CharacterRun run{sink};
 };
 
 // The escapes that mark the text up, each with the word it traces.
@@ -148,6 +149,7 @@ bool RenderUnit(TextCursor& cursor, BodyState& state) {
     uint8_t first;
     bool qzgMode = state.reading.qzgMode;
     if (qzgMode && PeekTextByte(cursor, first) && IsQzgCharacter(first)) {
+        state.run.Flush();
         char character = static_cast<char>(first);
         state.sink.Text(std::string_view(&character, 1));
         SkipTextByte(cursor);
@@ -159,8 +161,11 @@ bool RenderUnit(TextCursor& cursor, BodyState& state) {
     }
     if (!qzgMode && IsJisUnitByte(b1) && IsJisUnitByte(b2)) {
         state.textSeen = true;
-        WriteJisCharacter(b1, b2, state.halfWidth, qzgMode, state.sink);
-    } else if (b1 == kEscapeByte) {
+        WriteJisCharacter(b1, b2, state.halfWidth, qzgMode, state.run, state.sink);
+        return true;
+    }
+    state.run.Flush();
+    if (b1 == kEscapeByte) {
         return EscapeUnit(b2, cursor, state);
     } else {
         state.gaiji.Write(b1, b2, !state.halfWidth, state.sink);
@@ -204,5 +209,6 @@ void RenderBody(DiscFile& file, Position at, const BodyReading& reading, const G
             break;
         }
     } while (state.endsMet < reading.endMarkCount);
+    state.run.Flush();
     sink.Text("\n");
 }

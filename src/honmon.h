@@ -65,19 +65,51 @@ inline bool ReadTextPair(TextCursor& cursor, uint8_t& b1, uint8_t& b2) {
     return true;
 }
 
+// Full-width characters met one after another, handed to a sink together: they are most of a
+// text, and every sink writes them as they are. The run is handed on before anything else goes to
+// the sink or to the trace.
+class CharacterRun {
+public:
+    explicit CharacterRun(TextSink& sink) : sink_(sink) {}
+
+    // Keeps the JIS character `b1` `b2` in Shift-JIS (in QZG mode as it is).
+    void Keep(uint8_t b1, uint8_t b2, bool qzgMode) {
+        if (length_ + 2 > sizeof bytes_) {
+            Flush();
+        }
+        JisToSjisChar(b1, b2, qzgMode);
+        bytes_[length_++] = static_cast<char>(b1);
+        bytes_[length_++] = static_cast<char>(b2);
+    }
+
+    void Flush() {
+        if (length_ > 0) {
+            sink_.Text(std::string_view(bytes_, length_));
+            length_ = 0;
+        }
+    }
+
+private:
+    TextSink& sink_;
+    char bytes_[256] = {};
+    size_t length_ = 0;
+};
+
 // Hands the Shift-JIS character `full` to `sink` with its half-width form.
 void WriteHalfWidthCharacter(const char full[2], bool qzgMode, TextSink& sink);
 
-// Hands the JIS character `b1` `b2` to `sink` in Shift-JIS, inside a half-width run with its
-// half-width form; in QZG mode the codes stay as they are. Every character of a text comes here.
-inline void WriteJisCharacter(uint8_t b1, uint8_t b2, bool halfWidth, bool qzgMode, TextSink& sink) {
+// Hands the JIS character `b1` `b2` to `run` in Shift-JIS, inside a half-width run to `sink`
+// with its half-width form; in QZG mode the codes stay as they are.
+inline void WriteJisCharacter(uint8_t b1, uint8_t b2, bool halfWidth, bool qzgMode, CharacterRun& run,
+                              TextSink& sink) {
+    if (!halfWidth) {
+        run.Keep(b1, b2, qzgMode);
+        return;
+    }
+    run.Flush();
     JisToSjisChar(b1, b2, qzgMode);
     const char full[2] = {static_cast<char>(b1), static_cast<char>(b2)};
-    if (halfWidth) {
-        WriteHalfWidthCharacter(full, qzgMode, sink);
-    } else {
-        sink.Character(std::string_view(full, 2), std::string_view());
-    }
+    WriteHalfWidthCharacter(full, qzgMode, sink);
 }
 
 // How a body text is read: as single-byte text in QZG mode, up to the end mark count of -e.

@@ -44,13 +44,17 @@ void RenderTitle(DiscFile& file, Position at, bool qzgMode, const Trace& trace, 
                  TextSink& sink) {
     TracePrintf(trace, "ブロック%08lX オフセット%04X 本文\n", static_cast<unsigned long>(at.block), at.offset);
     TextCursor cursor = TextAt(file, at);
+    CharacterRun run(sink);
     bool halfWidth = false;
     uint8_t lastEscape = 0;
     uint8_t b1, b2;
     while (lastEscape != kLineEnd && ReadTextPair(cursor, b1, b2)) {
         if (IsJisUnitByte(b1) && IsJisUnitByte(b2)) {
-            WriteJisCharacter(b1, b2, halfWidth, qzgMode, sink);
-        } else if (IsGaijiFirstByte(b1)) {
+            WriteJisCharacter(b1, b2, halfWidth, qzgMode, run, sink);
+            continue;
+        }
+        run.Flush();
+        if (IsGaijiFirstByte(b1)) {
             gaiji.Write(b1, b2, !halfWidth, sink);
         } else if (b1 == kEscapeByte) {
             lastEscape = b2;
@@ -59,4 +63,5 @@ void RenderTitle(DiscFile& file, Position at, bool qzgMode, const Trace& trace, 
             TracePrintf(trace, "[%02X][%02X]", b1, b2);
         }
     }
+    run.Flush();
 }
