@@ -133,21 +133,6 @@ struct Current {
     int16_t item = 0;
 };
 
-}  // namespace
-
-// The first word from the character after its last "\" or "/" (or else its last ":"), cut at
-// its first ".".
-std::string ProgramName(const std::string& word) {
-    std::string_view firstWord = word;
-    size_t separator = firstWord.find_last_of("\\/");
-    if (separator == std::string_view::npos) {
-        separator = firstWord.rfind(':');
-    }
-    std::string_view name = separator == std::string_view::npos ? firstWord : firstWord.substr(separator + 1);
-    return std::string(name.substr(0, name.find('.')));
-}
-
-namespace {
 
 // The glued number of -pc and -pk: 1 when it is 0 or missing.
 int16_t GluedNumber(const char* glued) {
@@ -341,6 +326,18 @@ bool AnythingToList(const Settings& s) {
 }
 
 }  // namespace
+
+// The first word from the character after its last "\" or "/" (or else its last ":"), cut at
+// its first ".".
+std::string ProgramName(const std::string& word) {
+    std::string_view firstWord = word;
+    size_t separator = firstWord.find_last_of("\\/");
+    if (separator == std::string_view::npos) {
+        separator = firstWord.rfind(':');
+    }
+    std::string_view name = separator == std::string_view::npos ? firstWord : firstWord.substr(separator + 1);
+    return std::string(name.substr(0, name.find('.')));
+}
 
 void ParseCmdLine(const std::vector<std::string>& words, size_t lineStart, Settings& settings, KeyList& keyList) {
     settings.programName = ProgramName(words.empty() ? "" : words[0]);

@@ -117,7 +117,7 @@ bool MapText(const std::string& utf8, GaijiText& text) {
     return true;
 }
 
-// What the font trace lists of each font, and registers.
+// What loading the fonts of a book run works with.
 struct FontLoading {
     const Settings& settings;
     const std::string& title;
