@@ -42,21 +42,21 @@ private:
 
 // An entry: its head (also its key), its body line, and a gaiji of the full-width font after the
 // line when `gaiji` is not 0.
-struct EntrySpec {
+struct BookEntry {
     const char8_t* head;
     const char8_t* line;
     uint16_t gaiji = 0;
 };
 
 // A book of `entries` with a forward and a backward kana index and no condition index.
-mkbook::Book BookOf(const std::vector<EntrySpec>& entries) {
+mkbook::Book BookOf(const std::vector<BookEntry>& entries) {
     mkbook::Book book;
-    for (const EntrySpec& spec : entries) {
-        TextStream line(U8(spec.line));
-        if (spec.gaiji != 0) {
-            line.Gaiji(spec.gaiji);
+    for (const BookEntry& wanted : entries) {
+        TextStream line(U8(wanted.line));
+        if (wanted.gaiji != 0) {
+            line.Gaiji(wanted.gaiji);
         }
-        mkbook::AddEntry(book, TextStream(U8(spec.head)), {line}, {.kana = {U8(spec.head)}});
+        mkbook::AddEntry(book, TextStream(U8(wanted.head)), {line}, {.kana = {U8(wanted.head)}});
     }
     book.indexes = {{.type = 0x90}, {.type = 0x70}};
     return book;
