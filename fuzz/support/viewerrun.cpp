@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/print.h"
 #include "harness.h"
-#include "print.h"
 
 // The viewer's program entry, compiled under this name for the harnesses.
 int ViewerMain(int argc, char** argv);

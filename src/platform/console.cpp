@@ -35,9 +35,9 @@
 #include <string>
 #include <string_view>
 
+#include "format/sjis.h"
+#include "format/utf8.h"
 #include "platform/display.h"
-#include "sjis.h"
-#include "utf8.h"
 
 ConsoleBuffer gConsoleBuffers[2];
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <optional>
 
-#include "bookformat.h"
+#include "format/bookformat.h"
 #include "platform/isoimage.h"
 
 namespace {

@@ -7,8 +7,8 @@
 // registered under its JIS code, at that code point.
 #include "platform/display.h"
 
+#include "format/sjis.h"
 #include "platform/glyphstore.h"
-#include "sjis.h"
 
 namespace {
 

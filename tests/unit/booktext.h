@@ -9,16 +9,16 @@
 #include <memory>
 #include <string>
 
-#include "bookformat.h"
-#include "extern.h"
-#include "gaiji.h"
-#include "hitlist.h"
-#include "honmon.h"
+#include "engine/extern.h"
+#include "engine/print.h"
+#include "format/bookformat.h"
+#include "format/sjis.h"
+#include "gaiji/gaiji.h"
 #include "platform/discfile.h"
-#include "print.h"
-#include "sjis.h"
+#include "search/hitlist.h"
 #include "tempdir.h"
-#include "textsink.h"
+#include "text/honmon.h"
+#include "text/textsink.h"
 
 namespace booktext {
 

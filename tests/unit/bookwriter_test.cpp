@@ -19,22 +19,22 @@
 
 #include "book.h"
 #include "disc.h"
+#include "engine/print.h"
 #include "font.h"
-#include "hitlist.h"
+#include "format/xlatstr.h"
 #include "index.h"
-#include "indexagr.h"
-#include "indexio.h"
-#include "indexpre.h"
 #include "jis.h"
 #include "keys.h"
 #include "markup.h"
 #include "platform/discfile.h"
-#include "print.h"
+#include "search/hitlist.h"
+#include "search/indexagr.h"
+#include "search/indexio.h"
+#include "search/indexpre.h"
 #include "source.h"
 #include "tempdir.h"
 #include "text.h"
 #include "viewersearch.h"
-#include "xlatstr.h"
 
 namespace mkbook {
 namespace {

@@ -1,6 +1,6 @@
 // The body text renderer: what an entry's text stream becomes in plain and LaTeX output, and
 // where the text ends.
-#include "honmon.h"
+#include "text/honmon.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "booktext.h"
 #include "capture.h"
-#include "extern.h"
+#include "engine/extern.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the page's 2044 bytes of entries), and where IndexPre goes from a page whose entries all sort
 // before the key. A stop says its message and status to the caller; nothing of it reaches
 // standard error from here.
-#include "indexio.h"
+#include "search/indexio.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 
 #include "booktext.h"
 #include "capture.h"
-#include "extern.h"
-#include "indexpre.h"
+#include "cli/stopreport.h"
+#include "engine/extern.h"
+#include "engine/print.h"
 #include "platform/discfile.h"
-#include "print.h"
-#include "stopreport.h"
+#include "search/indexpre.h"
 
 namespace {
 

@@ -17,24 +17,26 @@ const std::filesystem::path kSourceDir = QZ_SOURCE_DIR;
 
 const std::map<std::string, int> kLayers = {
     // definitions of the disc format, of Shift-JIS and of UTF-8; what the programs say about themselves
-    {"bookformat", 0}, {"sjis", 0}, {"utf8", 0}, {"programinfo", 0},
+    {"format/bookformat", 0}, {"format/sjis", 0}, {"format/utf8", 0}, {"cli/programinfo", 0},
     // the platform layer
     {"platform/glyphstore", 1}, {"platform/cdrom", 1}, {"platform/isoimage", 1}, {"platform/eject", 1},
     {"platform/discfile", 2}, {"platform/display", 2}, {"platform/console", 3},
     // the page layout of the page dumps, which pglook shares
-    {"pagedump", 4},
+    {"text/pagedump", 4},
     // settings, stops and the trace, conversions, the sinks of the text decoders
-    {"extern", 4}, {"print", 5}, {"usage", 6}, {"readnum", 6}, {"chkkey", 6}, {"xlatstr", 6}, {"textsink", 6},
-    {"hitlist", 6}, {"stopreport", 7},
+    {"engine/extern", 4}, {"engine/print", 5}, {"cli/usage", 6}, {"format/readnum", 6}, {"format/chkkey", 6},
+    {"format/xlatstr", 6}, {"text/textsink", 6}, {"search/hitlist", 6}, {"cli/stopreport", 7},
     // book access
-    {"catalog", 7}, {"getdrv", 7}, {"pageent", 8}, {"indexio", 8}, {"gaijitable", 8}, {"indexcpd", 9},
+    {"disc/catalog", 7}, {"disc/getdrv", 7}, {"disc/pageent", 8}, {"search/indexio", 8}, {"gaiji/gaijitable", 8},
+    {"disc/indexcpd", 9},
     // gaiji, searches and decoders
-    {"gaiji", 9}, {"indexpre", 9}, {"honmon", 10}, {"indexagr", 10}, {"indexcon", 10}, {"discbook", 10},
-    {"title", 11}, {"dump", 11}, {"cmdline", 11}, {"indexsearch", 12}, {"results", 12}, {"jsonout", 12},
+    {"gaiji/gaiji", 9}, {"search/indexpre", 9}, {"text/honmon", 10}, {"search/indexagr", 10},
+    {"search/indexcon", 10}, {"disc/discbook", 10}, {"text/title", 11}, {"text/dump", 11}, {"cli/cmdline", 11},
+    {"search/indexsearch", 12}, {"text/results", 12}, {"text/jsonout", 12},
     // the engine: a command line's run on a session's disc, and the query stream
-    {"lookup", 13}, {"querystream", 14},
+    {"engine/lookup", 13}, {"cli/querystream", 14},
     // the program entry
-    {"main", 15},
+    {"cli/main", 15},
 };
 
 // The module a source file belongs to: its path below src/ without the extension; the two
@@ -88,7 +90,7 @@ TEST(Layers, EveryViewerModuleIncludesOnlyModulesBelowIt) {
 TEST(Layers, BookWriterLeavesTheViewersSettingsAlone) {
     for (const std::filesystem::path& file : SourcesBelow(kSourceDir / "tools" / "mkbook")) {
         for (const std::string& header : IncludesOf(file)) {
-            EXPECT_NE(header, "extern") << file;
+            EXPECT_NE(header, "engine/extern") << file;
         }
     }
 }

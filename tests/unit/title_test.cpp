@@ -1,6 +1,6 @@
 // The title renderer: a heading is written up to its first line end, with the half-width runs,
 // tabs and gaiji of the text stream and nothing else of it.
-#include "title.h"
+#include "text/title.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "booktext.h"
 #include "capture.h"
-#include "extern.h"
-#include "textsink.h"
+#include "engine/extern.h"
+#include "text/textsink.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "book.h"
-#include "extern.h"
-#include "hitlist.h"
+#include "engine/extern.h"
+#include "format/xlatstr.h"
 #include "jis.h"
-#include "xlatstr.h"
+#include "search/hitlist.h"
 
 namespace viewersearch {
 

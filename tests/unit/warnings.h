@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "print.h"
+#include "engine/print.h"
 
 namespace warnings {
 

@@ -1,6 +1,6 @@
 // Key preparation and the code conversions: what a keyword becomes before it is searched, what
 // an index key becomes before it is compared, and the half-width forms the renderers write.
-#include "xlatstr.h"
+#include "format/xlatstr.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/print.h"
 #include "platform/console.h"
-#include "print.h"
 
 namespace {
 

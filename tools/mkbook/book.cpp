@@ -10,8 +10,8 @@
 
 #include <stdexcept>
 
+#include "format/xlatstr.h"
 #include "jis.h"
-#include "xlatstr.h"
 
 namespace mkbook {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "bookformat.h"
+#include "format/bookformat.h"
 #include "jis.h"
 
 namespace mkbook {

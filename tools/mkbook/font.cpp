@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "bookformat.h"
+#include "format/bookformat.h"
 
 namespace mkbook {
 

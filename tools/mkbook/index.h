@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bookformat.h"
+#include "format/bookformat.h"
 #include "keys.h"
 #include "text.h"
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "sjis.h"
+#include "format/sjis.h"
 
 namespace mkbook {
 

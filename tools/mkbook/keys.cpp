@@ -7,8 +7,8 @@
 //   order   plain in exact-match kana indexes (type codes 0x70, 0x90), kata in all others
 #include "keys.h"
 
+#include "format/xlatstr.h"
 #include "jis.h"
-#include "xlatstr.h"
 
 namespace mkbook {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "bookformat.h"
+#include "format/bookformat.h"
 
 namespace mkbook {
 

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "programinfo.h"
+#include "cli/programinfo.h"
 #include "source.h"
 
 namespace {

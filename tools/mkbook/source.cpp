@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "font.h"
+#include "format/xlatstr.h"
 #include "jis.h"
 #include "markup.h"
-#include "xlatstr.h"
 
 namespace mkbook {
 

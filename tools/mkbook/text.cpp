@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "format/xlatstr.h"
 #include "jis.h"
 #include "keys.h"
-#include "xlatstr.h"
 
 namespace mkbook {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bookformat.h"
+#include "format/bookformat.h"
 
 namespace mkbook {
 

@@ -22,11 +22,11 @@
 #include <memory>
 #include <string>
 
-#include "pagedump.h"
+#include "cli/programinfo.h"
+#include "format/readnum.h"
 #include "platform/console.h"
 #include "platform/discfile.h"
-#include "programinfo.h"
-#include "readnum.h"
+#include "text/pagedump.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "programinfo.h"
+#include "cli/programinfo.h"
 #include "platform/cdrom.h"
 #include "platform/console.h"
 #include "platform/eject.h"

@@ -1,0 +1,18 @@
+// cmdline: turns the program name, the environment and the words of a command line into the
+// settings and the KeyList.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/extern.h"
+
+// The program name that the first word of a command line gives: /usr/bin/qz gives qz,
+// A:\QZG.EXE gives QZG.
+std::string ProgramName(const std::string& firstWord);
+
+// Reads `words` (the program's own name first) into `settings` and `keyList`. The words from
+// `lineStart` on are a line of a query stream, which may hold keywords and the options that shape
+// one lookup only. Stops the run (a `Stop`) on every command-line error, and for -help, --help
+// and --version.
+void ParseCmdLine(const std::vector<std::string>& words, size_t lineStart, Settings& settings, KeyList& keyList);

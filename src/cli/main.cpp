@@ -1,0 +1,103 @@
+// main: the program entry of the viewer: the console, the command line, one run of it or a
+// query stream, and the exit status. Below here nothing writes a message or ends the program:
+// every stop arrives here as a `Stop`, which is written and becomes the status.
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cli/cmdline.h"
+#include "cli/querystream.h"
+#include "cli/stopreport.h"
+#include "disc/getdrv.h"
+#include "engine/extern.h"
+#include "engine/lookup.h"
+#include "engine/print.h"
+#include "platform/console.h"
+#include "text/jsonout.h"
+
+namespace {
+
+// The command line without --queries and its file: what every query of a stream begins with.
+std::vector<std::string> WithoutQueries(const std::vector<std::string>& words, const Settings& settings) {
+    std::vector<std::string> rest = words;
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(settings.queriesAt),
+               rest.begin() + static_cast<std::ptrdiff_t>(settings.queriesAt) + 2);
+    return rest;
+}
+
+// The command line's run: one lookup, or the query stream. `bookTitle` becomes the title of the
+// book chosen last.
+ExitStatus Run(const std::vector<std::string>& words, const std::string& programName, std::string& bookTitle) {
+    Settings settings;
+    KeyList keyList;
+    ConsoleReporter reporter(programName);
+    GetDrv(settings.drivePath);
+    ParseCmdLine(words, words.size(), settings, keyList);
+    Session session(settings.drivePath, settings.qzgMode, reporter);
+    if (settings.queriesSwitch) {
+        int status = RunQueryStream(session, WithoutQueries(words, settings), settings, reporter);
+        bookTitle = session.LastTitle();
+        return static_cast<ExitStatus>(status);
+    }
+    JsonLines json;
+    size_t hits = 0;
+    try {
+        RunLookup(session, settings, keyList, settings.jsonSwitch ? &json : nullptr, hits);
+    } catch (const Stop&) {
+        json.Flush();
+        bookTitle = session.LastTitle();
+        throw;
+    }
+    json.Flush();
+    bookTitle = session.LastTitle();
+    return kExitNormal;
+}
+
+// The status of the whole run, with what its stop says written. Memory that not even a message
+// could be had for ends it here.
+ExitStatus RunReportingStops(int argc, char** argv, std::string& programName, std::string& bookTitle) {
+    try {
+        std::vector<std::string> words(argv, argv + argc);
+        programName = ProgramName(words.empty() ? "" : words[0]);
+        return Run(words, programName, bookTitle);
+    } catch (const Stop& stop) {
+        ReportStop(stop, programName, "");
+        return stop.status;
+    } catch (const std::bad_alloc&) {
+        try {
+            Stop stop;
+            stop.message = msg::kNoMemory;
+            stop.bookTitle = bookTitle;
+            ReportStop(stop, programName, "");
+        } catch (const std::bad_alloc&) {
+            // not even the message could be had: the status alone tells
+        }
+        return kExitFailure;
+    }
+}
+
+// A run whose output could not be written out is no normal run.
+ExitStatus CheckOutput(ExitStatus status, const std::string& programName, const std::string& bookTitle) {
+    if (int error = ConsoleFinish()) {
+        try {
+            Stop stop;
+            stop.message = Formatted("標準出力に書き込めません(%d)．\n", error);
+            stop.bookTitle = bookTitle;
+            ReportStop(stop, programName, "");
+        } catch (const std::bad_alloc&) {
+            // the status alone tells
+        }
+        return kExitFailure;
+    }
+    return ConsoleWriteError(kStderr) != 0 ? kExitFailure : status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ConsoleOpen();
+    std::string programName;
+    std::string bookTitle;
+    ExitStatus status = RunReportingStops(argc, argv, programName, bookTitle);
+    return CheckOutput(status, programName, bookTitle);
+}

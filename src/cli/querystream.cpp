@@ -1,0 +1,164 @@
+// querystream: each query is run as a command line of its own: the same parse, the same run, the
+// same output, so that a stream writes exactly what the separate runs write one after the other.
+#include "cli/querystream.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <new>
+
+#include "cli/cmdline.h"
+#include "cli/stopreport.h"
+#include "engine/lookup.h"
+#include "engine/print.h"
+#include "format/sjis.h"
+#include "platform/console.h"
+#include "text/jsonout.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Whether the line holds no query: nothing but blanks, or a comment.
+bool PassedOver(const std::string& line) {
+    size_t first = 0;
+    while (first < line.size() && IsBlank(line[first])) {
+        ++first;
+    }
+    return first == line.size() || line[first] == '#';
+}
+
+// The stream's lines, from its file or from standard input.
+class LineSource {
+public:
+    explicit LineSource(const std::string& name) {
+        if (name != "-") {
+            file_ = std::make_unique<std::ifstream>(name, std::ios::binary);
+            if (!*file_) {
+                Fail("問い合わせのファイル%sが開けません．\n", ConsoleEcho(name).c_str());
+            }
+        }
+    }
+    bool Next(std::string& line) { return static_cast<bool>(std::getline(file_ ? *file_ : std::cin, line)); }
+
+private:
+    std::unique_ptr<std::ifstream> file_;
+};
+
+// Runs one query; returns its status.
+int RunQuery(Session& session, const std::vector<std::string>& words, size_t lineStart, const Settings& command,
+             JsonLines* json, const std::string& where) {
+    size_t hits = 0;
+    int status = kExitNormal;
+    try {
+        Settings settings;
+        settings.drivePath = command.drivePath;
+        KeyList keyList;
+        ParseCmdLine(words, lineStart, settings, keyList);
+        RunLookup(session, settings, keyList, json, hits);
+    } catch (const Stop& stop) {
+        if (json != nullptr) {
+            json->Flush();
+        }
+        ReportStop(stop, command.programName, where);
+        status = stop.status;
+    } catch (const std::bad_alloc&) {
+        Stop stop;
+        stop.message = msg::kNoMemory;
+        ReportStop(stop, command.programName, where);
+        status = kExitFailure;
+    }
+    if (json != nullptr) {
+        WriteJsonSummary(*json, status, hits);
+        json->Flush();
+    }
+    return status;
+}
+
+}  // namespace
+
+bool SplitQueryLine(const std::string& line, bool shiftJis, std::vector<std::string>& words) {
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        // A two-byte character is taken whole: its trail byte may be that of a backslash.
+        if (shiftJis && i + 1 < line.size() && IsSjisLeadByte(static_cast<uint8_t>(c)) &&
+            IsSjisTrailByte(static_cast<uint8_t>(line[i + 1]))) {
+            word.append(line, i, 2);
+            inWord = true;
+            ++i;
+            continue;
+        }
+        if (quote == '\'') {
+            quote = c == '\'' ? 0 : quote;
+            if (c != '\'') {
+                word += c;
+            }
+        } else if (quote == '"') {
+            if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                word += line[++i];
+            } else if (c == '"') {
+                quote = 0;
+            } else {
+                word += c;
+            }
+        } else if (IsBlank(c)) {
+            if (inWord) {
+                words.push_back(word);
+                word.clear();
+                inWord = false;
+            }
+        } else {
+            inWord = true;
+            if (c == '\'' || c == '"') {
+                quote = c;
+            } else if (c == '\\' && i + 1 < line.size()) {
+                word += line[++i];
+            } else {
+                word += c;
+            }
+        }
+    }
+    if (inWord) {
+        words.push_back(word);
+    }
+    return quote == 0;
+}
+
+int RunQueryStream(Session& session, const std::vector<std::string>& words, const Settings& settings,
+                   ConsoleReporter& reporter) {
+    LineSource source(settings.queriesName);
+    std::unique_ptr<JsonLines> json = settings.jsonSwitch ? std::make_unique<JsonLines>() : nullptr;
+    int highest = kExitNormal;
+    std::string line;
+    for (int number = 1; source.Next(line); ++number) {
+        if (PassedOver(line)) {
+            continue;
+        }
+        std::string where = settings.queriesName + ":" + std::to_string(number);
+        reporter.SetWhere(where);
+        if (json != nullptr) {
+            json->SetQuery(number);
+        }
+        std::vector<std::string> query = words;
+        if (!SplitQueryLine(line, !ConsoleIsUtf8(), query)) {
+            Stop stop;
+            stop.kind = Stop::Kind::kUsage;
+            stop.message = "問い合わせの行の引用符が閉じていません．\n";
+            ReportStop(stop, settings.programName, where);
+            if (json != nullptr) {
+                WriteJsonSummary(*json, kExitFailure, 0);
+                json->Flush();
+            }
+            highest = std::max<int>(highest, kExitFailure);
+            continue;
+        }
+        highest = std::max(highest, RunQuery(session, query, words.size(), settings, json.get(), where));
+    }
+    reporter.SetWhere("");
+    return highest;
+}

@@ -1,0 +1,220 @@
+// lookup: one command line's run. Each book runs from the keywords as parsed (a backward match
+// turns its key around in place), gives its gaiji the display codes that follow those of the book
+// before it in the run, and writes its results only when every keyword found something.
+#include "engine/lookup.h"
+
+#include <new>
+
+#include "engine/print.h"
+#include "format/xlatstr.h"
+#include "gaiji/gaiji.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "search/hitlist.h"
+#include "search/indexio.h"
+#include "search/indexsearch.h"
+#include "text/dump.h"
+#include "text/jsonout.h"
+#include "text/results.h"
+#include "text/textsink.h"
+
+namespace {
+
+// How the run of a book ended.
+enum class BookEnd {
+    kDone,        // results written, or the book's lookup found nothing
+    kNoKeywords,  // a run of listings only: the whole run ends after its first book
+};
+
+void WriteRuleLine() { ConsoleWrite(kStdout, "  " + RuleChars(2) + " " + RuleChars(4) + " " + RuleChars(12) + "\n"); }
+
+// The book listing: every entry up to the one the request names.
+void ListBooks(Disc& disc, const std::string& request, JsonLines* json) {
+    const std::vector<CatalogEntry>& entries = disc.Entries();
+    size_t listed = MatchCatalog(entries, request).listed;
+    if (json != nullptr) {
+        WriteJsonBooks(*json, entries, listed);
+        return;
+    }
+    ConsoleWrite(kStdout, "【本ＱＺに含まれる文献】\n  No.  ファイル 文 献 名\n");
+    WriteRuleLine();
+    for (size_t i = 0; i < listed; ++i) {
+        ConsolePrintf(kStdout, "  %4d %-8s %s\n", entries[i].number, entries[i].directory.c_str(),
+                      entries[i].title.c_str());
+    }
+    WriteRuleLine();
+}
+
+// What one book's run works with.
+struct BookRun {
+    Session& session;
+    Book& book;
+    const Settings& settings;
+    Trace trace;
+    JsonLines* json;
+    uint16_t& nextDisplayCode;
+};
+
+// The listing of -pc.
+void ListCompound(BookRun& run, const std::vector<CompoundSearch>& compounds) {
+    const Settings& s = run.settings;
+    int listed = s.compoundListNumber;
+    if (listed > 0 && compounds.empty()) {
+        Fail("このQZには複合検索はありません．\n");
+    }
+    if (listed > 0 && static_cast<size_t>(listed) <= compounds.size()) {
+        const CompoundSearch& search = compounds[static_cast<size_t>(listed - 1)];
+        if (run.json != nullptr) {
+            WriteJsonCompoundItems(*run.json, run.book, search, listed);
+        } else {
+            ListCompoundItems(search, listed, run.book.Title());
+        }
+    }
+}
+
+// Searches the keywords one after another, each keeping only the hits that every keyword before
+// it found too, and writes what survives. A dump ends the lookup after its pages.
+size_t SearchKeywords(BookRun& run, KeyList keyList, const BlockTable& table,
+                      const std::vector<CompoundSearch>& compounds, const GaijiOutput& gaiji) {
+    const Settings& s = run.settings;
+    DiscFile& file = run.book.File();
+    PageReader pages(file, s.qzgMode, run.trace);
+    HitSet previous(s.titleSwitch);
+    HitSet current(s.titleSwitch);
+    BookSearch search{pages, table, compounds, current, previous};
+    for (KeyEntry& entry : keyList) {
+        if (entry.ref == kHexDump) {
+            HexDump(file, HexToLong(entry.key.c_str()), HexToLong(entry.arg.c_str()), s.qzgMode);
+            return 0;
+        }
+        if (entry.ref == kStringDump) {
+            PlainSink plain;
+            StrDump({file, s.qzgMode, run.trace, gaiji, plain}, HexToLong(entry.key.c_str()), HexToLong(entry.arg.c_str()));
+            return 0;
+        }
+        if (IndexSearch(search, entry) == 0 || current.Empty()) {
+            return 0;
+        }
+        previous = std::move(current);
+        current = HitSet(s.titleSwitch);
+    }
+    if (run.json != nullptr) {
+        return WriteJsonHits(*run.json, run.book, previous, s, gaiji);
+    }
+    PrintResults(run.book, previous, s, gaiji);
+    return previous.Hits().size();
+}
+
+BookEnd RunBook(BookRun& run, const KeyList& keyList, size_t& hits) {
+    const Settings& s = run.settings;
+    Reporter& reporter = run.session.Reports();
+    const BlockTable& table = run.book.Table(run.trace, reporter);
+    if (s.searchKindListSwitch) {
+        if (run.json != nullptr) {
+            WriteJsonSearchKinds(*run.json, run.book, table);
+        } else {
+            ListSearchKinds(table, run.book.Title());
+        }
+    }
+    const std::vector<CompoundSearch>& compounds = run.book.Compounds(run.trace, reporter);
+    ListCompound(run, compounds);
+    GaijiOutput gaiji = GaijiSetup(s, run.book.Title(), run.book.Directory(), run.book.Fonts(run.trace, reporter),
+                                   run.nextDisplayCode, reporter);
+    if (s.copyrightSwitch) {
+        PlainSink plain;
+        ShowCopyright({run.book.File(), s.qzgMode, run.trace, gaiji, plain}, table);
+    }
+    if (keyList.empty()) {
+        return BookEnd::kNoKeywords;
+    }
+    hits += SearchKeywords(run, keyList, table, compounds, gaiji);
+    return BookEnd::kDone;
+}
+
+// A stop in a book's run names that book.
+BookEnd RunRequestedBook(Session& session, const Settings& settings, const std::string& request,
+                         const KeyList& keyList, JsonLines* json, uint16_t& nextDisplayCode, size_t& hits) {
+    Book& book = session.OpenBook(request, json);
+    try {
+        BookRun run{session, book, settings, Trace{settings.verboseSwitch}, json, nextDisplayCode};
+        return RunBook(run, keyList, hits);
+    } catch (Stop& stop) {
+        if (!stop.titled) {
+            stop.bookTitle = book.Title();
+            stop.titled = true;
+        }
+        throw;
+    } catch (const std::bad_alloc&) {
+        // Memory that no module had a message for; when even the message cannot be had, the
+        // program entry says it without the book.
+        Stop stop;
+        stop.message = msg::kNoMemory;
+        stop.bookTitle = book.Title();
+        stop.titled = true;
+        throw stop;
+    }
+}
+
+bool Skipped(const Settings& settings, int bookNumber) {
+    return settings.skipList.find("," + std::to_string(bookNumber) + ",") != std::string::npos;
+}
+
+}  // namespace
+
+Session::Session(const std::string& drivePath, bool qzgMode, Reporter& reporter)
+    : disc_(drivePath, qzgMode), reporter_(reporter) {}
+
+Book& Session::OpenBook(const std::string& asked, JsonLines* json) {
+    std::string request = asked;
+    UpperKey(request);
+    uint16_t count = disc_.BookCount();
+    if (count > 1 && request.empty()) {
+        reporter_.Warn("", "このCD-ROMには以下に示す複数の文献が収録されているので，'-book'オプションでどの文献を参照するか，指定してください．\n");
+        ListBooks(disc_, request, json);
+        FailQuietly(kExitFailure);
+    }
+    BookChoice choice = ChooseBook(disc_, request);
+    lastTitle_ = choice.title;
+    std::string key = choice.entry ? "entry " + std::to_string(*choice.entry) : "directory " + choice.directory;
+    auto found = books_.find(key);
+    if (found != books_.end()) {
+        return *found->second;
+    }
+    try {
+        bool anyEntry = choice.entry.has_value() || count > 1;
+        std::unique_ptr<DiscFile> file = anyEntry ? disc_.OpenFile(BookFileName(disc_.Layout(), choice.directory)) : nullptr;
+        if (file == nullptr) {
+            Fail("%sというディレクトリ名も文献No.も見つからないので，STARTファイルがオープンできません．\n",
+                 ConsoleEcho(request).c_str());
+        }
+        auto book = std::make_unique<Book>(disc_, choice, std::move(file));
+        return *books_.emplace(key, std::move(book)).first->second;
+    } catch (Stop& stop) {
+        stop.bookTitle = choice.title;
+        stop.titled = true;
+        throw;
+    }
+}
+
+void RunLookup(Session& session, const Settings& settings, const KeyList& keyList, JsonLines* json, size_t& hits) {
+    Disc& disc = session.TheDisc();
+    if (settings.catalogSwitch) {
+        ListBooks(disc, kListingRequest, json);
+        FailQuietly(kExitFailure);
+    }
+    uint16_t books = disc.BookCount();
+    uint16_t nextDisplayCode = kFirstDisplayCode;
+    if (settings.bookRequest != "a") {
+        RunRequestedBook(session, settings, settings.bookRequest, keyList, json, nextDisplayCode, hits);
+        return;
+    }
+    for (int n = 1; n <= books; ++n) {
+        if (Skipped(settings, n)) {
+            continue;
+        }
+        if (RunRequestedBook(session, settings, std::to_string(n), keyList, json, nextDisplayCode, hits) ==
+            BookEnd::kNoKeywords) {
+            break;
+        }
+    }
+}

@@ -1,0 +1,108 @@
+// indexio: reads index pages and walks their entries within the page's bounds. The cursor counts
+// from the end of the 4-byte page header; it may stand anywhere from 0 to 2044 (the end of the
+// page), and no step or read may take it outside.
+#include "search/indexio.h"
+
+#include <cstring>
+
+#include "engine/print.h"
+#include "format/xlatstr.h"
+#include "platform/discfile.h"
+
+namespace {
+
+constexpr int kBodySize = static_cast<int>(kPageBodySize);
+constexpr char kBeyondPage[] = "ブロックを越えた不正なアクセスを行ないました";
+
+const char* BlockPositionWord(uint8_t flags) {
+    if ((flags & kFirstBlock) && (flags & kLastBlock)) {
+        return "１ブロック";
+    }
+    if (flags & kFirstBlock) {
+        return "開始ブロック";
+    }
+    return (flags & kLastBlock) ? "終了ブロック" : "中間ブロック";
+}
+
+}  // namespace
+
+uint8_t PageReader::IdxPage(uint32_t block) {
+    cursor_ = 0;
+    // A page that cannot be read whole is not searched as if it were.
+    if (file_.ReadAt(BlockOffset(block), page_, kBlockSize) != kBlockSize) {
+        Fail("インデックスのページ%08lXが読めません(本のファイルの外です)．\n", static_cast<unsigned long>(block));
+    }
+    entryCount_ = BigEndianWord(page_ + kPageEntryCountOffset);
+    uint8_t flags = page_[kPageFlagsOffset];
+    TracePrintf(trace_, "\n■ページ読み込み(IdxPage)\nページ:%08lX  エントリ数:%-5d  ＩＤ:%s,%s%s\n",
+                static_cast<unsigned long>(block), entryCount_, (flags & kFinalLevel) ? "最下インデックス" : "上位インデックス",
+                BlockPositionWord(flags), (flags & kGroupFlag) ? ",多重エントリ" : "");
+    return flags;
+}
+
+bool PageReader::PageReadsAsPlainEntries() const {
+    const unsigned char* entries = page_ + kPageHeaderSize;
+    if (entryCount_ == 0 || entries[0] == kPlainEntry || entries[0] == kGroupHeader || entries[0] == kGroupMember) {
+        return false;
+    }
+    size_t at = 0;
+    for (uint16_t i = 0; i < entryCount_; ++i) {
+        if (at >= kPageBodySize || entries[at] == 0) {
+            return false;
+        }
+        at += 1 + entries[at] + 2 * kPositionSize;
+        if (at > kPageBodySize) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int PageReader::IdxOffset(int16_t step) {
+    int position = cursor_ + step;
+    if (position < 0 || position > kBodySize) {
+        Fail("\n■IdxOffset(%d) %s\n", step, kBeyondPage);
+    }
+    cursor_ = static_cast<int16_t>(position);
+    return 1;
+}
+
+uint16_t PageReader::IdxString(void* destination, uint16_t count) {
+    if (cursor_ + count > kBodySize) {
+        Fail("\n■IdxString(buffer, %d) %s\n", count, kBeyondPage);
+    }
+    memcpy(destination, page_ + kPageHeaderSize + cursor_, count);
+    cursor_ = static_cast<int16_t>(cursor_ + count);
+    return count;
+}
+
+uint8_t PageReader::IdxByte() {
+    unsigned char byte;
+    IdxString(&byte, 1);
+    return byte;
+}
+
+uint16_t PageReader::IdxWord() {
+    unsigned char bytes[2];
+    IdxString(bytes, sizeof bytes);
+    return BigEndianWord(bytes);
+}
+
+uint32_t PageReader::IdxLong() {
+    unsigned char bytes[4];
+    IdxString(bytes, sizeof bytes);
+    return BigEndianLong(bytes);
+}
+
+Position PageReader::PositionBefore(int16_t back) const {
+    const unsigned char* bytes = page_ + kPageHeaderSize + cursor_ - back;
+    return {BigEndianLong(bytes), BigEndianWord(bytes + 4)};
+}
+
+void PageReader::IdxKey(uint8_t length, std::string& text) {
+    char field[kMaxKeyLength];
+    IdxString(field, length);
+    text.assign(field, strnlen(field, length));
+    JisToSjis(text, qzgMode_);
+    HiraToKata(text, qzgMode_);
+}

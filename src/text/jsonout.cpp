@@ -1,0 +1,258 @@
+// jsonout: the JSON Lines of the viewer. The texts are converted from the Shift-JIS that the
+// renderers write as a UTF-8 console converts them, so that a text is what the plain output shows
+// on such a console; gaiji texts that are written exactly as stored are the console's own
+// encoding, UTF-8 on a UTF-8 console.
+#include "text/jsonout.h"
+
+#include <cstdio>
+
+#include "disc/discbook.h"
+#include "format/bookformat.h"
+#include "format/sjis.h"
+#include "format/utf8.h"
+#include "gaiji/gaiji.h"
+#include "platform/console.h"
+#include "text/honmon.h"
+#include "text/title.h"
+
+namespace {
+
+constexpr size_t kFlushSize = 1 << 16;
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// The span that each markup escape opens or closes.
+struct MarkupSpan {
+    uint8_t code;
+    const char* kind;
+    bool opens;
+};
+
+constexpr MarkupSpan kMarkupSpans[] = {
+    {kEmphasisStart, "emphasis", true},       {kEmphasisEnd, "emphasis", false},
+    {kKeyStart, "key", true},                 {kKeyEnd, "key", false},
+    {kReferenceStart, "reference", true},     {kReferenceEnd, "reference", false},
+    {kSubscriptStart, "subscript", true},     {kSubscriptEnd, "subscript", false},
+    {kSuperscriptStart, "superscript", true}, {kSuperscriptEnd, "superscript", false},
+};
+
+size_t CountCodePoints(std::string_view utf8) {
+    size_t count = 0;
+    for (char c : utf8) {
+        count += (static_cast<uint8_t>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return count;
+}
+
+// A Shift-JIS text of the book (a title, a directory name) as a JSON string.
+std::string SjisJson(const std::string& sjis) { return JsonString(ConsoleSjisToUtf8(sjis)); }
+
+std::string BookJson(Book& book) {
+    std::optional<int> number = book.Number();
+    return "{\"number\":" + (number ? std::to_string(*number) : std::string("null")) +
+           ",\"directory\":" + SjisJson(book.Directory()) + ",\"title\":" + SjisJson(book.Title()) + "}";
+}
+
+std::string PositionJson(Position at) {
+    return "{\"block\":" + std::to_string(at.block) + ",\"offset\":" + std::to_string(at.offset) + "}";
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view utf8) {
+    std::string out = "\"";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t c;
+        size_t length = DecodeUtf8(bytes + i, utf8.size() - i, c);
+        if (length == 0) {
+            AppendUtf8(out, kReplacementCharacter);
+            ++i;
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            char escape[8];
+            snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+            out += escape;
+        } else {
+            out.append(utf8.substr(i, length));
+        }
+        i += length;
+    }
+    return out + "\"";
+}
+
+void Utf8Conversion::Append(std::string_view sjis, std::string& out, size_t& codePoints,
+                            std::vector<size_t>& codePointAt) {
+    codePointAt.clear();
+    for (size_t i = 0; i < sjis.size();) {
+        auto first = static_cast<uint8_t>(sjis[i]);
+        bool pair = i + 1 < sjis.size() && IsSjisLeadByte(first) && IsSjisTrailByte(static_cast<uint8_t>(sjis[i + 1]));
+        size_t length = pair ? 2 : 1;
+        auto key = static_cast<uint16_t>(pair ? first << 8 | static_cast<uint8_t>(sjis[i + 1]) : first);
+        auto known = known_.find(key);
+        if (known == known_.end()) {
+            known = known_.emplace(key, ConsoleSjisToUtf8(sjis.substr(i, length))).first;
+        }
+        codePointAt.insert(codePointAt.end(), length, codePoints);
+        out += known->second;
+        codePoints += CountCodePoints(known->second);
+        i += length;
+    }
+    codePointAt.push_back(codePoints);
+}
+
+void SpanRecorder::Append(std::string_view bytes, bool asStored) {
+    if (asStored && ConsoleIsUtf8()) {
+        utf8_.append(bytes);
+        codePoints_ += CountCodePoints(bytes);
+        return;
+    }
+    conversion_.Append(bytes, utf8_, codePoints_, codePointAt_);
+}
+
+void SpanRecorder::Text(std::string_view sjis) { Append(sjis, false); }
+
+void SpanRecorder::Tab(int16_t indent) {
+    for (int i = 0; i < indent; ++i) {
+        Append("  ", false);
+    }
+}
+
+void SpanRecorder::LineEnd() { Append("\n", false); }
+
+void SpanRecorder::Open(const char* kind) { spans_.push_back({kind, codePoints_, SIZE_MAX, 0, false}); }
+
+// Closes the last open span of `kind`; an end without a start marks nothing.
+void SpanRecorder::Close(const char* kind) {
+    for (auto span = spans_.rbegin(); span != spans_.rend(); ++span) {
+        if (span->kind == kind && span->end == SIZE_MAX) {
+            span->end = codePoints_;
+            return;
+        }
+    }
+}
+
+void SpanRecorder::Markup(uint8_t code) {
+    for (const MarkupSpan& markup : kMarkupSpans) {
+        if (markup.code == code) {
+            markup.opens ? Open(markup.kind) : Close(markup.kind);
+            return;
+        }
+    }
+}
+
+void SpanRecorder::Gaiji(uint16_t code, bool fullWidth, const GaijiText& text) {
+    size_t start = codePoints_;
+    Append(text.bytes, text.asStored);
+    spans_.push_back({"gaiji", start, codePoints_, code, fullWidth});
+}
+
+std::string SpanRecorder::SpansJson() const {
+    std::string out = "[";
+    for (const Span& span : spans_) {
+        if (out.size() > 1) {
+            out += ',';
+        }
+        size_t end = span.end == SIZE_MAX ? codePoints_ : span.end;
+        out += "{\"kind\":\"" + std::string(span.kind) + "\",\"start\":" + std::to_string(span.start) +
+               ",\"end\":" + std::to_string(end);
+        if (std::string_view(span.kind) == "gaiji") {
+            char code[8];
+            snprintf(code, sizeof code, "%04X", span.code);
+            out += ",\"code\":\"" + std::string(code) + "\",\"width\":\"" + (span.fullWidth ? "full" : "half") + "\"";
+        }
+        out += '}';
+    }
+    return out + "]";
+}
+
+void JsonLines::Write(const std::string& members) {
+    pending_ += '{';
+    if (query_ > 0) {
+        pending_ += "\"query\":" + std::to_string(query_) + ",";
+    }
+    pending_ += members;
+    pending_ += "}\n";
+    if (pending_.size() >= kFlushSize) {
+        Flush();
+    }
+}
+
+void JsonLines::Flush() {
+    if (!pending_.empty()) {
+        ConsoleWriteAsStored(kStdout, pending_);
+        pending_.clear();
+    }
+}
+
+size_t WriteJsonHits(JsonLines& json, Book& book, const HitSet& hits, const Settings& settings,
+                     const GaijiOutput& gaiji) {
+    std::string bookJson = BookJson(book);
+    Trace trace{settings.verboseSwitch};
+    BodyReading reading{settings.qzgMode, settings.endMarkCount, trace};
+    for (const Hit& hit : hits.Hits()) {
+        std::string members = "\"book\":" + bookJson + ",\"position\":{\"text\":" + PositionJson(hit.text);
+        if (hit.hasHeading) {
+            members += ",\"heading\":" + PositionJson(hit.heading);
+        }
+        members += "}";
+        SpanRecorder heading(json.Conversion());
+        if (settings.titleSwitch || hit.hasHeading) {
+            RenderTitle(book.File(), settings.titleSwitch ? hits.Shown(hit) : hit.heading, settings.qzgMode, trace,
+                        gaiji, heading);
+            members += ",\"heading\":" + heading.Json();
+        }
+        if (settings.titleSwitch) {
+            members += ",\"spans\":" + heading.SpansJson();
+        } else {
+            SpanRecorder text(json.Conversion());
+            RenderBody(book.File(), hit.text, reading, gaiji, text);
+            members += ",\"text\":" + text.Json() + ",\"spans\":" + text.SpansJson();
+        }
+        json.Write(members);
+    }
+    return hits.Hits().size();
+}
+
+void WriteJsonBooks(JsonLines& json, const std::vector<CatalogEntry>& entries, size_t listed) {
+    for (size_t i = 0; i < listed && i < entries.size(); ++i) {
+        const CatalogEntry& entry = entries[i];
+        json.Write("\"listing\":\"books\",\"number\":" + std::to_string(entry.number) +
+                   ",\"directory\":" + SjisJson(entry.directory) + ",\"title\":" + SjisJson(entry.title));
+    }
+}
+
+void WriteJsonSearchKinds(JsonLines& json, Book& book, const BlockTable& table) {
+    std::string bookJson = BookJson(book);
+    for (const BookSearchKind& kind : SearchKinds(table)) {
+        std::string members = "\"listing\":\"searches\",\"book\":" + bookJson + ",\"name\":" + SjisJson(kind.name) +
+                              ",\"type\":" + std::to_string(kind.typeCode);
+        if (kind.compound > 0) {
+            members += ",\"compound\":" + std::to_string(kind.compound);
+        }
+        json.Write(members);
+    }
+}
+
+void WriteJsonCompoundItems(JsonLines& json, Book& book, const CompoundSearch& search, int number) {
+    std::string bookJson = BookJson(book);
+    for (size_t k = 0; k < search.items.size(); ++k) {
+        json.Write("\"listing\":\"items\",\"book\":" + bookJson + ",\"compound\":" + std::to_string(number) +
+                   ",\"item\":" + std::to_string(k + 1) + ",\"name\":" + SjisJson(search.items[k].name));
+    }
+}
+
+void WriteJsonSummary(JsonLines& json, int status, size_t hits) {
+    int query = json.Query();
+    json.SetQuery(0);
+    json.Write("\"query\":" + std::to_string(query) + ",\"status\":" + std::to_string(status) +
+               ",\"hits\":" + std::to_string(hits));
+    json.SetQuery(query);
+}
