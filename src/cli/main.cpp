@@ -41,16 +41,17 @@ ExitStatus Run(const std::vector<std::string>& words, const std::string& program
     }
     JsonLines json;
     size_t hits = 0;
+    ExitStatus status = kExitNormal;
     try {
         RunLookup(session, settings, keyList, settings.jsonSwitch ? &json : nullptr, hits);
-    } catch (const Stop&) {
-        json.Flush();
-        bookTitle = session.LastTitle();
-        throw;
+    } catch (const Stop& stop) {
+        json.Flush();  // what the run wrote comes before its message
+        ReportStop(stop, programName, "");
+        status = stop.status;
     }
     json.Flush();
     bookTitle = session.LastTitle();
-    return kExitNormal;
+    return status;
 }
 
 // The status of the whole run, with what its stop says written. Memory that not even a message

@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -30,33 +29,56 @@ bool PassedOver(const std::string& line) {
     return first == line.size() || line[first] == '#';
 }
 
-// The stream's lines, from its file or from standard input.
+// The stream's lines, from its file or from standard input, without their line feeds.
 class LineSource {
 public:
-    explicit LineSource(const std::string& name) {
-        if (name != "-") {
-            file_ = std::make_unique<std::ifstream>(name, std::ios::binary);
-            if (!*file_) {
-                Fail("問い合わせのファイル%sが開けません．\n", ConsoleEcho(name).c_str());
-            }
+    explicit LineSource(const std::string& name) : file_(name == "-" ? stdin : fopen(name.c_str(), "rb")) {
+        if (file_ == nullptr) {
+            Fail("問い合わせのファイル%sが開けません．\n", ConsoleEcho(name).c_str());
         }
     }
-    bool Next(std::string& line) { return static_cast<bool>(std::getline(file_ ? *file_ : std::cin, line)); }
+    ~LineSource() {
+        free(buffer_);
+        if (file_ != nullptr && file_ != stdin) {
+            fclose(file_);
+        }
+    }
+    LineSource(const LineSource&) = delete;
+    LineSource& operator=(const LineSource&) = delete;
+
+    bool Next(std::string& line) {
+        ssize_t length = getline(&buffer_, &capacity_, file_);
+        if (length < 0) {
+            return false;
+        }
+        line.assign(buffer_, static_cast<size_t>(length));
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+        }
+        return true;
+    }
 
 private:
-    std::unique_ptr<std::ifstream> file_;
+    FILE* file_;
+    char* buffer_ = nullptr;
+    size_t capacity_ = 0;
 };
 
-// Runs one query; returns its status.
-int RunQuery(Session& session, const std::vector<std::string>& words, size_t lineStart, const Settings& command,
+// Runs the query of `line`, the words of the command line `words` followed by its own; returns
+// its status.
+int RunQuery(Session& session, const std::vector<std::string>& words, const std::string& line, const Settings& command,
              JsonLines* json, const std::string& where) {
     size_t hits = 0;
     int status = kExitNormal;
     try {
+        std::vector<std::string> query = words;
+        if (!SplitQueryLine(line, !ConsoleIsUtf8(), query)) {
+            FailUsage("問い合わせの行の引用符が閉じていません．\n");
+        }
         Settings settings;
         settings.drivePath = command.drivePath;
         KeyList keyList;
-        ParseCmdLine(words, lineStart, settings, keyList);
+        ParseCmdLine(query, words.size(), settings, keyList);
         RunLookup(session, settings, keyList, json, hits);
     } catch (const Stop& stop) {
         if (json != nullptr) {
@@ -144,20 +166,7 @@ int RunQueryStream(Session& session, const std::vector<std::string>& words, cons
         if (json != nullptr) {
             json->SetQuery(number);
         }
-        std::vector<std::string> query = words;
-        if (!SplitQueryLine(line, !ConsoleIsUtf8(), query)) {
-            Stop stop;
-            stop.kind = Stop::Kind::kUsage;
-            stop.message = "問い合わせの行の引用符が閉じていません．\n";
-            ReportStop(stop, settings.programName, where);
-            if (json != nullptr) {
-                WriteJsonSummary(*json, kExitFailure, 0);
-                json->Flush();
-            }
-            highest = std::max<int>(highest, kExitFailure);
-            continue;
-        }
-        highest = std::max(highest, RunQuery(session, query, words.size(), settings, json.get(), where));
+        highest = std::max(highest, RunQuery(session, words, line, settings, json.get(), where));
     }
     reporter.SetWhere("");
     return highest;

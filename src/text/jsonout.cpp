@@ -88,9 +88,7 @@ std::string JsonString(std::string_view utf8) {
     return out + "\"";
 }
 
-void Utf8Conversion::Append(std::string_view sjis, std::string& out, size_t& codePoints,
-                            std::vector<size_t>& codePointAt) {
-    codePointAt.clear();
+void Utf8Conversion::Append(std::string_view sjis, std::string& out, size_t& codePoints) {
     for (size_t i = 0; i < sjis.size();) {
         auto first = static_cast<uint8_t>(sjis[i]);
         bool pair = i + 1 < sjis.size() && IsSjisLeadByte(first) && IsSjisTrailByte(static_cast<uint8_t>(sjis[i + 1]));
@@ -100,12 +98,10 @@ void Utf8Conversion::Append(std::string_view sjis, std::string& out, size_t& cod
         if (known == known_.end()) {
             known = known_.emplace(key, ConsoleSjisToUtf8(sjis.substr(i, length))).first;
         }
-        codePointAt.insert(codePointAt.end(), length, codePoints);
         out += known->second;
         codePoints += CountCodePoints(known->second);
         i += length;
     }
-    codePointAt.push_back(codePoints);
 }
 
 void SpanRecorder::Append(std::string_view bytes, bool asStored) {
@@ -114,7 +110,7 @@ void SpanRecorder::Append(std::string_view bytes, bool asStored) {
         codePoints_ += CountCodePoints(bytes);
         return;
     }
-    conversion_.Append(bytes, utf8_, codePoints_, codePointAt_);
+    conversion_.Append(bytes, utf8_, codePoints_);
 }
 
 void SpanRecorder::Text(std::string_view sjis) { Append(sjis, false); }

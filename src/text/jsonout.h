@@ -25,13 +25,12 @@ class GaijiOutput;
 std::string JsonString(std::string_view utf8);
 
 // The UTF-8 form of Shift-JIS text, one character (a lead and a trail byte, or one byte) at a
-// time, each converted once, with the number of code points each byte offset of the text stands
-// at. Characters convert alone as they do in a whole text: the code page holds no state.
+// time, each converted once. Characters convert alone as they do in a whole text: the code page
+// holds no state.
 class Utf8Conversion {
 public:
-    // Appends the UTF-8 form of `sjis` to `out`; for each of its bytes, and for its end, the
-    // code points of `out` before the character that holds the byte go to `codePointAt`.
-    void Append(std::string_view sjis, std::string& out, size_t& codePoints, std::vector<size_t>& codePointAt);
+    // Appends the UTF-8 form of `sjis` to `out`, and adds its code points to `codePoints`.
+    void Append(std::string_view sjis, std::string& out, size_t& codePoints);
 
 private:
     std::unordered_map<uint16_t, std::string> known_;  // by the character's bytes
@@ -70,7 +69,6 @@ private:
     Utf8Conversion& conversion_;
     std::string utf8_;
     size_t codePoints_ = 0;
-    std::vector<size_t> codePointAt_;  // scratch of the conversion
     std::vector<Span> spans_;
 };
 
