@@ -43,7 +43,10 @@ void ReportStop(const Stop& stop, const std::string& programName, const std::str
             ConsoleFlush(kStderr);
         }
         break;
-    case Stop::Kind::kHelp: WriteUsage(kStdout, programName, ""); break;
+    case Stop::Kind::kHelp:
+        WriteUsage(kStdout, programName, "");
+        WriteLongOptions(kStdout);
+        break;
     case Stop::Kind::kVersion: WriteVersion(programName); break;
     case Stop::Kind::kMemoryNotice: ConsoleWrite(kStdout, "Not enough memory.\n"); break;
     case Stop::Kind::kQuiet: break;

@@ -27,7 +27,22 @@ constexpr const char* kOptionList[] = {
     "                 -v  | バーボーズモード",
 };
 
+// The options beyond the DOS program's, listed by --help only: the usage text of a command-line
+// error stays the DOS program's.
+constexpr const char* kLongOptionList[] = {
+    "",
+    "             --json  | JSON Lines(UTF-8)出力",
+    "   --queries <File>  | ファイルの各行を検索する(-は標準入力)",
+    "   --help --version  | 使い方 / 版数表示",
+};
+
 }  // namespace
+
+void WriteLongOptions(ConsoleStream stream) {
+    for (const char* line : kLongOptionList) {
+        ConsolePrintf(stream, "%s\n", line);
+    }
+}
 
 void WriteUsage(ConsoleStream stream, const std::string& programName, const std::string& message) {
     ConsoleWrite(stream, BannerLine(std::string("QZ.EXE Ver.3.11 (for ") + kBuildName + ")"));

@@ -9,5 +9,8 @@
 // empty) and the option list to `stream`.
 void WriteUsage(ConsoleStream stream, const std::string& programName, const std::string& message);
 
+// The options beyond the DOS program's, which --help lists after the usage text.
+void WriteLongOptions(ConsoleStream stream);
+
 // The --version line of `programName`, on standard output.
 void WriteVersion(const std::string& programName);
