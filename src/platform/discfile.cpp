@@ -21,6 +21,9 @@ namespace {
 constexpr size_t kLineBlocks = 8;  // blocks read by one system call
 constexpr size_t kLineSize = kLineBlocks * kBlockSize;
 constexpr size_t kLineCount = 16;  // a place is cached in line (its index modulo this)
+// A file that the cache holds whole is read through it: mapping it would cost more system calls
+// than reading it.
+constexpr uint64_t kLeastMappedLength = kLineSize * kLineCount;
 
 // The components of a disc file name, separated by "\\" or "/".
 std::vector<std::string_view> Components(std::string_view name) {
@@ -177,7 +180,11 @@ std::unique_ptr<DiscFile> DiscFile::Open(const std::string& path) {
 }
 
 DiscFile::DiscFile(int fd, uint64_t start, uint64_t length)
-    : fd_(fd), start_(start), length_(length), lines_(kLineCount) {}
+    : fd_(fd), start_(start), length_(length), lines_(kLineCount) {
+    if (length != UINT64_MAX && length > kLeastMappedLength) {
+        mapping_ = FileMapping::Map(fd, start, length);
+    }
+}
 
 DiscFile::~DiscFile() { close(fd_); }
 
@@ -200,6 +207,19 @@ const DiscFile::Line& DiscFile::Fetch(uint64_t index, const unsigned char*& byte
     lastLength_ = line.length;
     lastBytes_ = bytes;
     return line;
+}
+
+// A file that has shrunk since it was mapped is read by system calls from then on, which find its
+// new end.
+size_t DiscFile::ReadMapped(uint64_t position, void* buffer, size_t count) {
+    uint64_t mapped = mapping_->Length();
+    if (position < mapped && count <= mapped - position) {
+        if (mapping_->Copy(position, buffer, count)) {
+            return count;
+        }
+        mapping_.reset();
+    }
+    return ReadThroughCache(position, buffer, count);
 }
 
 size_t DiscFile::ReadThroughCache(uint64_t position, void* buffer, size_t count) {

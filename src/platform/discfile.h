@@ -7,10 +7,12 @@
 // or a lone trailing "."; an entry spelled exactly as asked wins. Components are separated by
 // "\" or "/".
 //
-// An open file is read by 2048-byte blocks, a few at a time, into a small cache, so that reading
-// again near a place read before costs no system call. A file of an image is the run of sectors
-// that its directory record gives; the image is opened once, by the drive that reads it, and kept
-// open as long as the drive.
+// A large file (a book file) is mapped into memory, so that reading it in any order costs no
+// system call; it is read by system calls when it cannot be mapped, where it has shrunk since,
+// and when it is a device. A small file, and a file read by system calls, is read by 2048-byte
+// blocks, a few at a time, into a small cache, so that reading again near a place read before
+// costs no system call. A file of an image is the run of sectors that its directory record gives;
+// the image is opened once, by the drive that reads it, and kept open as long as the drive.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/filemapping.h"
 
 class DiscFile {
 public:
@@ -32,7 +36,10 @@ public:
     // Copies up to `count` bytes from byte `position` into `buffer` and returns how many the file
     // holds there: fewer at its end, none beyond it. A part that cannot be read counts as the end.
     size_t ReadAt(uint64_t position, void* buffer, size_t count) {
-        // The text renderers read two bytes at a time, nearly always from the run read last.
+        if (mapping_ != nullptr) {
+            return ReadMapped(position, buffer, count);
+        }
+        // The text renderers read a few dozen bytes at a time, nearly always from the run read last.
         uint64_t from = position - lastStart_;
         if (from < lastLength_ && count <= lastLength_ - from) {
             memcpy(buffer, lastBytes_ + from, count);
@@ -59,10 +66,13 @@ private:
     friend class DiscDrive;
     const Line& Fetch(uint64_t index, const unsigned char*& bytes);
     size_t ReadThroughCache(uint64_t position, void* buffer, size_t count);
+    size_t ReadMapped(uint64_t position, void* buffer, size_t count);
 
     int fd_;
     uint64_t start_;   // where the file begins in fd_
     uint64_t length_;  // bytes of the file
+    // The file mapped, when it is large and can be; what it does not hold is read through the cache.
+    std::unique_ptr<FileMapping> mapping_;
     std::vector<Line> lines_;
     // The run read last: its first byte in the file, its length and its bytes.
     uint64_t lastStart_ = 0;

@@ -20,6 +20,7 @@ const std::map<std::string, int> kLayers = {
     {"format/bookformat", 0}, {"format/sjis", 0}, {"format/utf8", 0}, {"cli/programinfo", 0},
     // the platform layer
     {"platform/glyphstore", 1}, {"platform/cdrom", 1}, {"platform/isoimage", 1}, {"platform/eject", 1},
+    {"platform/filemapping", 1},
     {"platform/discfile", 2}, {"platform/display", 2}, {"platform/console", 3},
     // the page layout of the page dumps, which pglook shares
     {"text/pagedump", 4},

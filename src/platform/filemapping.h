@@ -1,0 +1,37 @@
+// filemapping: a part of a regular file mapped read-only into memory, so that reading any place
+// of it, in any order, costs no system call.
+//
+// A mapped file can shrink while it is mapped (an image rewritten by another program): touching a
+// page beyond its new end raises a bus error. Every copy out of the mapping is guarded: such a
+// fault ends the copy, the copy reports it, and the caller reads the file by system calls from
+// then on. The guard is a handler of SIGBUS for the whole process, set when the first mapping is
+// made; a bus error outside a guarded copy goes on to the handler that was there before.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class FileMapping {
+public:
+    // Maps the `length` bytes of `fd` from byte `start`; null when the system will not map them
+    // (an empty part, a file that cannot be mapped).
+    static std::unique_ptr<FileMapping> Map(int fd, uint64_t start, uint64_t length);
+    ~FileMapping();
+    FileMapping(const FileMapping&) = delete;
+    FileMapping& operator=(const FileMapping&) = delete;
+
+    uint64_t Length() const { return length_; }
+
+    // Copies `count` bytes from `position`, which with `count` lies within the mapped length.
+    // False when the file no longer holds them: what the buffer holds then is not to be used.
+    bool Copy(uint64_t position, void* buffer, size_t count) const;
+
+private:
+    FileMapping(void* base, size_t mappedLength, size_t lead, uint64_t length);
+
+    void* base_;           // the mapping, from the page that holds `start`
+    size_t mappedLength_;  // bytes mapped from `base_`
+    size_t lead_;          // bytes of the mapping before `start`
+    uint64_t length_;      // bytes of the part
+};

@@ -1,0 +1,88 @@
+// Reading a disc file at positions: a small file goes through the block cache, a large one is
+// mapped, and both read the same bytes, stop at the file's end and read nothing beyond it. A file
+// that shrinks while it is open (an image rewritten meanwhile) reads to its new end and no
+// further, instead of bringing the program down.
+#include "platform/discfile.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class DiscFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = std::filesystem::temp_directory_path() / ("discfile_test_" + std::to_string(getpid()));
+    }
+    void TearDown() override { std::filesystem::remove(path_); }
+
+    // A file of `size` bytes, byte i holding i * 7 + i / 4096 (no two blocks alike).
+    void Write(size_t size) {
+        std::ofstream out(path_, std::ios::binary);
+        for (size_t i = 0; i < size; ++i) {
+            out.put(ByteAt(i));
+        }
+    }
+    static char ByteAt(size_t i) { return static_cast<char>(i * 7 + i / 4096); }
+
+    std::string Read(DiscFile& file, uint64_t position, size_t count) {
+        std::string bytes(count, '\0');
+        bytes.resize(file.ReadAt(position, bytes.data(), count));
+        return bytes;
+    }
+    static std::string Expected(size_t position, size_t count) {
+        std::string bytes;
+        for (size_t i = position; i < position + count; ++i) {
+            bytes += ByteAt(i);
+        }
+        return bytes;
+    }
+
+    std::filesystem::path path_;
+};
+
+TEST_F(DiscFileTest, ReadsTheSameBytesCachedAndMapped) {
+    for (size_t size : {size_t{70000}, size_t{3} << 20}) {
+        SCOPED_TRACE(size);
+        Write(size);
+        std::unique_ptr<DiscFile> file = DiscFile::Open(path_);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->Size(), size);
+        struct Case {
+            uint64_t position;
+            size_t count;
+            size_t expected;
+        };
+        const Case cases[] = {
+            {0, 2, 2},                        // the first bytes
+            {16383, 2, 2},                    // across a run of the cache
+            {size / 3, 30000, 30000},         // more than a run, away from the last place
+            {12, 2048, 2048},                 // back near the start
+            {size - 3, 64, 3},                // cut by the end
+            {size, 2, 0},                     // at the end
+            {uint64_t{1} << 62, 2, 0},        // far beyond it
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.position);
+            EXPECT_TRUE(Read(*file, c.position, c.count) == Expected(c.position, c.expected));
+        }
+    }
+}
+
+TEST_F(DiscFileTest, AFileThatShrinksWhileOpenReadsToItsNewEnd) {
+    Write(size_t{4} << 20);
+    std::unique_ptr<DiscFile> file = DiscFile::Open(path_);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(Read(*file, 3000000, 16), Expected(3000000, 16));
+    std::filesystem::resize_file(path_, 1000000);
+    EXPECT_EQ(Read(*file, 3000000, 16), "");
+    EXPECT_EQ(Read(*file, 999990, 64), Expected(999990, 10));
+    EXPECT_EQ(Read(*file, 500000, 16), Expected(500000, 16));
+}
+
+}  // namespace
