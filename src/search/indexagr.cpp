@@ -33,8 +33,7 @@ bool ReadGroupHeader(KeywordScan& scan, uint8_t length, uint16_t& skip) {
 
 int IndexAgrEntry(KeywordScan& scan, uint8_t length) {
     PageReader& pages = scan.pages;
-    pages.IdxKey(length, scan.form);
-    if (!KeyAgrees(scan.form, scan.entry.key, scan.entry.inc)) {
+    if (!ReadAgreeingKey(scan, length)) {
         TracePrintf(pages.TraceOf(), "一致検索: ????????:???? '%s'\n", scan.form.c_str());
         pages.IdxOffset(kPositions);
         return 0;

@@ -46,9 +46,9 @@ Hit TextHit(Position text) {
 bool PlainEntry(const FinalLevel& level, KeywordScan& scan) {
     PageReader& pages = scan.pages;
     const Trace& trace = pages.TraceOf();
-    pages.IdxKey(pages.IdxByte(), scan.form);
+    bool agrees = ReadAgreeingKey(scan, pages.IdxByte());
     TracePrintf(trace, "%s: ????????:0000 '%s'\n", level.name, scan.form.c_str());
-    if (!KeyAgrees(scan.form, scan.entry.key, scan.entry.inc)) {
+    if (!agrees) {
         TracePrintf(trace, "%s: ????????:???? '%s'\n", level.name, scan.form.c_str());
         pages.IdxOffset(static_cast<int16_t>(2 * kPositionSize));
         return false;

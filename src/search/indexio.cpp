@@ -68,11 +68,7 @@ int PageReader::IdxOffset(int16_t step) {
 }
 
 uint16_t PageReader::IdxString(void* destination, uint16_t count) {
-    if (cursor_ + count > kBodySize) {
-        Fail("\n■IdxString(buffer, %d) %s\n", count, kBeyondPage);
-    }
-    memcpy(destination, page_ + kPageHeaderSize + cursor_, count);
-    cursor_ = static_cast<int16_t>(cursor_ + count);
+    memcpy(destination, IdxField(count), count);
     return count;
 }
 
@@ -99,10 +95,18 @@ Position PageReader::PositionBefore(int16_t back) const {
     return {BigEndianLong(bytes), BigEndianWord(bytes + 4)};
 }
 
-void PageReader::IdxKey(uint8_t length, std::string& text) {
-    char field[kMaxKeyLength];
-    IdxString(field, length);
-    text.assign(field, strnlen(field, length));
+const unsigned char* PageReader::IdxField(uint16_t length) {
+    if (cursor_ + length > kBodySize) {
+        Fail("\n■IdxString(buffer, %d) %s\n", length, kBeyondPage);
+    }
+    const unsigned char* field = page_ + kPageHeaderSize + cursor_;
+    cursor_ = static_cast<int16_t>(cursor_ + length);
+    return field;
+}
+
+void PageReader::CompareForm(const unsigned char* field, uint8_t length, std::string& text) const {
+    const char* bytes = reinterpret_cast<const char*>(field);
+    text.assign(bytes, strnlen(bytes, length));
     JisToSjis(text, qzgMode_);
     HiraToKata(text, qzgMode_);
 }

@@ -48,9 +48,17 @@ public:
     // cursor has passed already.
     Position PositionBefore(int16_t back) const;
 
-    // The key of `length` bytes at the cursor, in Shift-JIS and katakana: the form in which every
-    // final-level search compares keys (the text ends at a NUL byte, as stored keys may be padded).
-    void IdxKey(uint8_t length, std::string& text);
+    // The `length` bytes at the cursor, where the page holds them; advances the cursor. They stay
+    // there until the next page is read.
+    const unsigned char* IdxField(uint16_t length);
+
+    // The key of `length` bytes at the cursor, in Shift-JIS and katakana: the compare form in which
+    // every final-level search compares keys (the text ends at a NUL byte, as stored keys may be
+    // padded).
+    void IdxKey(uint8_t length, std::string& text) { CompareForm(IdxField(length), length, text); }
+
+    // The compare form of the stored key of `length` bytes at `field`.
+    void CompareForm(const unsigned char* field, uint8_t length, std::string& text) const;
 
     bool QzgMode() const { return qzgMode_; }
     const Trace& TraceOf() const { return trace_; }

@@ -13,6 +13,19 @@
 #include "format/xlatstr.h"
 #include "search/indexio.h"
 
+bool ReadAgreeingKey(KeywordScan& scan, uint8_t length) {
+    PageReader& pages = scan.pages;
+    const unsigned char* stored = pages.IdxField(length);
+    if (!pages.TraceOf().on) {
+        BookKey::Agreement agreement = scan.bookKey.Agrees(stored, length, scan.entry.inc == kWholeWord);
+        if (agreement != BookKey::Agreement::kUndecided) {
+            return agreement == BookKey::Agreement::kYes;
+        }
+    }
+    pages.CompareForm(stored, length, scan.form);
+    return KeyAgrees(scan.form, scan.entry.key, scan.entry.inc);
+}
+
 DescentForm AgreementDescentForm(const KeyEntry& entry, uint8_t indexType) {
     bool kanaIndex = (indexType & 0x0F) == kKanaClass;
     return entry.lng == kKanaClass && kanaIndex ? DescentForm::kPlainKana : DescentForm::kKatakana;

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "engine/extern.h"
+#include "format/bookkey.h"
 #include "format/chkkey.h"
+#include "search/indexio.h"
 
 class HitSet;
-class PageReader;
 
 // What a final-level search of one keyword works with: the page reader, the keyword, the hit set
 // it adds to and the one of the keywords before it, and the texts of the keys it reads (kept for
@@ -21,9 +22,15 @@ struct KeywordScan {
     const KeyEntry& entry;
     HitSet& current;
     HitSet& previous;
+    BookKey bookKey{entry.key, pages.QzgMode()};  // the keyword's key in the stored keys' form
     std::string form = {};   // the key of the entry at hand, in its compare form
     std::string plain = {};  // its plain-kana form
 };
+
+// Reads the key of `length` bytes at the cursor and says whether it agrees with the keyword's key
+// (the same for a whole-word search, beginning with it otherwise). `form` holds its compare form
+// where that had to decide, and always with the trace on.
+bool ReadAgreeingKey(KeywordScan& scan, uint8_t length);
 
 // The form in which the upper-level keys are compared with the search key.
 enum class DescentForm {

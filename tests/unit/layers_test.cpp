@@ -18,6 +18,7 @@ const std::filesystem::path kSourceDir = QZ_SOURCE_DIR;
 const std::map<std::string, int> kLayers = {
     // definitions of the disc format, of Shift-JIS and of UTF-8; what the programs say about themselves
     {"format/bookformat", 0}, {"format/sjis", 0}, {"format/utf8", 0}, {"cli/programinfo", 0},
+    {"format/bookkey", 1},
     // the platform layer
     {"platform/glyphstore", 1}, {"platform/cdrom", 1}, {"platform/isoimage", 1}, {"platform/eject", 1},
     {"platform/filemapping", 1},

@@ -1,0 +1,32 @@
+// bookkey: a search key in the form an index stores its keys, so that a key of an index page is
+// compared where it stands, without being copied and converted first.
+//
+// A final-level search compares the compare form of each stored key (its JIS codes turned into
+// Shift-JIS, hiragana into katakana) with the prepared search key. For a stored key made of JIS
+// codes only (both bytes 0x21-0x7E) that comparison is the same as comparing the codes
+// themselves with the search key's JIS codes, a hiragana code counting as the katakana of the same
+// cell: the Shift-JIS form of a code is one to one. A stored key holding other bytes before the
+// comparison is decided is left to the compare form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class BookKey {
+public:
+    enum class Agreement { kNo, kYes, kUndecided };
+
+    // The prepared search key `key` (Shift-JIS, katakana); in QZG mode keys are compared byte by
+    // byte as they stand.
+    BookKey(const std::string& key, bool qzgMode);
+
+    // Whether the stored key of `length` bytes at `stored` (ending at a NUL byte, as stored keys
+    // may be padded) agrees with the search key: is the same text for a whole-word search, begins
+    // with it otherwise. kUndecided when the compare form has to decide.
+    Agreement Agrees(const unsigned char* stored, uint8_t length, bool wholeWord) const;
+
+private:
+    std::string codes_;  // the search key's JIS codes, or its bytes in QZG mode
+    bool byCodes_;       // the search key has JIS codes: it is all two-byte JIS characters, none hiragana
+    bool qzgMode_;
+};
