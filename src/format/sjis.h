@@ -32,6 +32,28 @@ inline constexpr void JisToSjisPair(uint8_t& first, uint8_t& second) {
     second = static_cast<uint8_t>(low);
 }
 
+// The Shift-JIS form (lead byte high) of each pair of bytes 0x20-0x7F, by JisToSjisPair: a text's
+// characters are looked up here rather than worked out one by one.
+struct JisToSjisTable {
+    static constexpr unsigned kFirst = 0x20;
+    static constexpr unsigned kSpan = 0x60;
+    uint16_t codes[kSpan * kSpan] = {};
+
+    constexpr JisToSjisTable() {
+        for (unsigned first = 0; first < kSpan; ++first) {
+            for (unsigned second = 0; second < kSpan; ++second) {
+                uint8_t b1 = static_cast<uint8_t>(kFirst + first), b2 = static_cast<uint8_t>(kFirst + second);
+                JisToSjisPair(b1, b2);
+                codes[first * kSpan + second] = static_cast<uint16_t>(b1 << 8 | b2);
+            }
+        }
+    }
+    // The pair `b1` `b2`, both 0x20-0x7F.
+    constexpr uint16_t operator()(uint8_t b1, uint8_t b2) const { return codes[(b1 - kFirst) * kSpan + (b2 - kFirst)]; }
+};
+inline constexpr JisToSjisTable kJisToSjis;
+static_assert(kJisToSjis(0x24, 0x22) == 0x82A0 && kJisToSjis(0x25, 0x22) == 0x8341 && kJisToSjis(0x74, 0x26) == 0xEAA4);
+
 // A Shift-JIS two-byte character (lead and trail byte) to its JIS code, in place: each lead byte
 // holds an odd row (trail bytes 0x40-0x9E) and the even row after it (0x9F-0xFC).
 inline constexpr void SjisToJisPair(uint8_t& first, uint8_t& second) {

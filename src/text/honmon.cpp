@@ -162,6 +162,9 @@ bool RenderUnit(TextCursor& cursor, BodyState& state) {
     if (!qzgMode && IsJisUnitByte(b1) && IsJisUnitByte(b2)) {
         state.textSeen = true;
         WriteJisCharacter(b1, b2, state.halfWidth, qzgMode, state.run, state.sink);
+        if (!state.halfWidth) {
+            KeepFollowingCharacters(cursor, qzgMode, state.run);
+        }
         return true;
     }
     state.run.Flush();

@@ -2,12 +2,14 @@
 // text stream (format in bookformat.h), which the other decoders share.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include <string_view>
 
 #include "engine/print.h"
+#include "format/bookformat.h"
 #include "format/xlatstr.h"
 #include "platform/discfile.h"
 #include "search/hitlist.h"
@@ -82,6 +84,26 @@ public:
         bytes_[length_++] = static_cast<char>(b2);
     }
 
+    // Keeps the JIS characters at the start of the `size` bytes at `codes`, up to the first byte
+    // that is not part of one or as far as the run has room; returns how many bytes they take.
+    size_t KeepCharacters(const uint8_t* codes, size_t size, bool qzgMode) {
+        if (size > sizeof bytes_ - length_) {
+            Flush();
+            size = std::min(size, sizeof bytes_);
+        }
+        // A character takes as many bytes in the run as in the text.
+        char* out = bytes_ + length_;
+        size_t taken = 0;
+        for (; taken + 2 <= size && IsJisUnitByte(codes[taken]) && IsJisUnitByte(codes[taken + 1]); taken += 2) {
+            uint16_t code = qzgMode ? static_cast<uint16_t>(codes[taken] << 8 | codes[taken + 1])
+                                    : kJisToSjis(codes[taken], codes[taken + 1]);
+            out[taken] = static_cast<char>(code >> 8);
+            out[taken + 1] = static_cast<char>(code);
+        }
+        length_ += taken;
+        return taken;
+    }
+
     void Flush() {
         if (length_ > 0) {
             sink_.Text(std::string_view(bytes_, length_));
@@ -94,6 +116,15 @@ private:
     char bytes_[256] = {};
     size_t length_ = 0;
 };
+
+// Keeps the JIS characters that follow at the cursor in `run`, as far as the bytes read ahead go
+// and up to the first unit that is not one: most of a text is such a run, taken here without a
+// round through the decoder for each character.
+inline void KeepFollowingCharacters(TextCursor& cursor, bool qzgMode, CharacterRun& run) {
+    size_t taken = run.KeepCharacters(cursor.ahead + cursor.next, cursor.end - cursor.next, qzgMode);
+    cursor.next += taken;
+    cursor.position += taken;
+}
 
 // Hands the Shift-JIS character `full` to `sink` with its half-width form.
 void WriteHalfWidthCharacter(const char full[2], bool qzgMode, TextSink& sink);

@@ -51,6 +51,9 @@ void RenderTitle(DiscFile& file, Position at, bool qzgMode, const Trace& trace, 
     while (lastEscape != kLineEnd && ReadTextPair(cursor, b1, b2)) {
         if (IsJisUnitByte(b1) && IsJisUnitByte(b2)) {
             WriteJisCharacter(b1, b2, halfWidth, qzgMode, run, sink);
+            if (!halfWidth) {
+                KeepFollowingCharacters(cursor, qzgMode, run);
+            }
             continue;
         }
         run.Flush();
