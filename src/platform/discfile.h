@@ -48,6 +48,14 @@ public:
         return ReadThroughCache(position, buffer, count);
     }
 
+    // Readies the bytes at `position` for a read soon after, where the file is mapped: a run of
+    // reads in places far apart then overlaps their waits for memory.
+    void Prefetch(uint64_t position) const {
+        if (mapping_ != nullptr) {
+            mapping_->Prefetch(position);
+        }
+    }
+
     // The file's length in bytes as it was opened; UINT64_MAX when unknown (a device).
     uint64_t Size() const { return length_; }
 

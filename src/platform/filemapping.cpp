@@ -84,3 +84,13 @@ bool FileMapping::Copy(uint64_t position, void* buffer, size_t count) const {
     tCopyGuard = nullptr;
     return true;
 }
+
+// Kept out of the optimizer's analysis between functions: a function that only prefetches has no
+// effect it can see, and a call of it would be dropped as if it did nothing.
+__attribute__((noipa)) void FileMapping::Prefetch(uint64_t position) const {
+    if (position < length_) {
+        const unsigned char* at = static_cast<const unsigned char*>(base_) + lead_ + position;
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+    }
+}

@@ -27,6 +27,10 @@ public:
     // False when the file no longer holds them: what the buffer holds then is not to be used.
     bool Copy(uint64_t position, void* buffer, size_t count) const;
 
+    // Asks the processor to fetch the first bytes from `position` into its cache, so that the
+    // wait for them overlaps other work; never faults, whatever the file holds now.
+    void Prefetch(uint64_t position) const;
+
 private:
     FileMapping(void* base, size_t mappedLength, size_t lead, uint64_t length);
 

@@ -4,11 +4,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "format/bookformat.h"
+
 // A place in the book file: a block (from 1) and a byte offset in it.
 struct Position {
     uint32_t block = 0;
     uint16_t offset = 0;
 };
+
+// The byte of the book file at `at`.
+inline uint64_t FileOffset(Position at) { return BlockOffset(at.block) + at.offset; }
 
 // What an index entry gives for a match: the text position, and where the index holds one, the
 // heading position.

@@ -187,7 +187,7 @@ void WriteHalfWidthCharacter(const char full[2], bool qzgMode, TextSink& sink) {
 TextCursor TextAt(DiscFile& file, Position at) {
     TextCursor cursor;
     cursor.file = &file;
-    cursor.position = BlockOffset(at.block) + at.offset;
+    cursor.position = FileOffset(at);
     return cursor;
 }
 

@@ -8,6 +8,14 @@
 #include "text/textsink.h"
 #include "text/title.h"
 
+namespace {
+
+// How many hits ahead the text of a hit is asked for: hits whose texts lie far apart in the book
+// file then wait for memory together rather than one by one.
+constexpr size_t kPrefetchDistance = 16;
+
+}  // namespace
+
 void PrintResults(Book& book, const HitSet& hits, const Settings& settings, const GaijiOutput& gaiji) {
     if (settings.latexSwitch) {
         ConsoleWrite(kStdout, "\\documentstyle[a4j]{jarticle}\n\\begin{document}\n\n");
@@ -18,11 +26,16 @@ void PrintResults(Book& book, const HitSet& hits, const Settings& settings, cons
     TextSink& body = settings.latexSwitch ? static_cast<TextSink&>(latex) : plain;
     Trace trace{settings.verboseSwitch};
     BodyReading reading{settings.qzgMode, settings.endMarkCount, trace};
-    for (const Hit& hit : hits.Hits()) {
+    const std::vector<Hit>& list = hits.Hits();
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i + kPrefetchDistance < list.size()) {
+            const Hit& later = list[i + kPrefetchDistance];
+            book.File().Prefetch(FileOffset(settings.titleSwitch ? hits.Shown(later) : later.text));
+        }
         if (settings.titleSwitch) {
-            RenderTitle(book.File(), hits.Shown(hit), settings.qzgMode, trace, gaiji, plain);
+            RenderTitle(book.File(), hits.Shown(list[i]), settings.qzgMode, trace, gaiji, plain);
         } else {
-            RenderBody(book.File(), hit.text, reading, gaiji, body);
+            RenderBody(book.File(), list[i].text, reading, gaiji, body);
         }
     }
     if (settings.latexSwitch) {
