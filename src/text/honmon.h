@@ -113,7 +113,7 @@ public:
 
 private:
     TextSink& sink_;
-    char bytes_[256] = {};
+    char bytes_[256];  // the first length_ hold the run; not cleared, as it is made for every text
     size_t length_ = 0;
 };
 
