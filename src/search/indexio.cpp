@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kBodySize = static_cast<int>(kPageBodySize);
 constexpr char kBeyondPage[] = "ブロックを越えた不正なアクセスを行ないました";
 
 const char* BlockPositionWord(uint8_t flags) {
@@ -58,51 +57,9 @@ bool PageReader::PageReadsAsPlainEntries() const {
     return true;
 }
 
-int PageReader::IdxOffset(int16_t step) {
-    int position = cursor_ + step;
-    if (position < 0 || position > kBodySize) {
-        Fail("\n■IdxOffset(%d) %s\n", step, kBeyondPage);
-    }
-    cursor_ = static_cast<int16_t>(position);
-    return 1;
-}
+void PageReader::FailOffset(int16_t step) { Fail("\n■IdxOffset(%d) %s\n", step, kBeyondPage); }
 
-uint16_t PageReader::IdxString(void* destination, uint16_t count) {
-    memcpy(destination, IdxField(count), count);
-    return count;
-}
-
-uint8_t PageReader::IdxByte() {
-    unsigned char byte;
-    IdxString(&byte, 1);
-    return byte;
-}
-
-uint16_t PageReader::IdxWord() {
-    unsigned char bytes[2];
-    IdxString(bytes, sizeof bytes);
-    return BigEndianWord(bytes);
-}
-
-uint32_t PageReader::IdxLong() {
-    unsigned char bytes[4];
-    IdxString(bytes, sizeof bytes);
-    return BigEndianLong(bytes);
-}
-
-Position PageReader::PositionBefore(int16_t back) const {
-    const unsigned char* bytes = page_ + kPageHeaderSize + cursor_ - back;
-    return {BigEndianLong(bytes), BigEndianWord(bytes + 4)};
-}
-
-const unsigned char* PageReader::IdxField(uint16_t length) {
-    if (cursor_ + length > kBodySize) {
-        Fail("\n■IdxString(buffer, %d) %s\n", length, kBeyondPage);
-    }
-    const unsigned char* field = page_ + kPageHeaderSize + cursor_;
-    cursor_ = static_cast<int16_t>(cursor_ + length);
-    return field;
-}
+void PageReader::FailString(uint16_t count) { Fail("\n■IdxString(buffer, %d) %s\n", count, kBeyondPage); }
 
 void PageReader::CompareForm(const unsigned char* field, uint8_t length, std::string& text) const {
     const char* bytes = reinterpret_cast<const char*>(field);

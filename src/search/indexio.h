@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/print.h"
@@ -34,23 +35,43 @@ public:
     bool PageReadsAsPlainEntries() const;
 
     // Moves the cursor by `step` bytes (backwards too); returns 1.
-    int IdxOffset(int16_t step);
+    int IdxOffset(int16_t step) {
+        int position = cursor_ + step;
+        if (position < 0 || position > kBodySize) {
+            FailOffset(step);
+        }
+        cursor_ = static_cast<int16_t>(position);
+        return 1;
+    }
 
     // Copies `count` bytes from the cursor to `destination` and advances the cursor; returns count.
-    uint16_t IdxString(void* destination, uint16_t count);
+    uint16_t IdxString(void* destination, uint16_t count) {
+        memcpy(destination, IdxField(count), count);
+        return count;
+    }
 
     // Numbers at the cursor, most significant byte first.
-    uint8_t IdxByte();
-    uint16_t IdxWord();
-    uint32_t IdxLong();
+    uint8_t IdxByte() { return *IdxField(1); }
+    uint16_t IdxWord() { return BigEndianWord(IdxField(2)); }
+    uint32_t IdxLong() { return BigEndianLong(IdxField(4)); }
 
     // The text position in the 6 bytes that begin `back` bytes before the cursor, which the
     // cursor has passed already.
-    Position PositionBefore(int16_t back) const;
+    Position PositionBefore(int16_t back) const {
+        const unsigned char* bytes = page_ + kPageHeaderSize + cursor_ - back;
+        return {BigEndianLong(bytes), BigEndianWord(bytes + 4)};
+    }
 
     // The `length` bytes at the cursor, where the page holds them; advances the cursor. They stay
     // there until the next page is read.
-    const unsigned char* IdxField(uint16_t length);
+    const unsigned char* IdxField(uint16_t length) {
+        if (cursor_ + length > kBodySize) {
+            FailString(length);
+        }
+        const unsigned char* field = page_ + kPageHeaderSize + cursor_;
+        cursor_ = static_cast<int16_t>(cursor_ + length);
+        return field;
+    }
 
     // The key of `length` bytes at the cursor, in Shift-JIS and katakana: the compare form in which
     // every final-level search compares keys (the text ends at a NUL byte, as stored keys may be
@@ -64,6 +85,12 @@ public:
     const Trace& TraceOf() const { return trace_; }
 
 private:
+    static constexpr int kBodySize = static_cast<int>(kPageBodySize);
+
+    // Stop the run: a step or a read would leave the page.
+    [[noreturn]] static void FailOffset(int16_t step);
+    [[noreturn]] static void FailString(uint16_t count);
+
     DiscFile& file_;
     bool qzgMode_;
     Trace trace_;
