@@ -593,6 +593,28 @@ std::optional<Calls> CountCalls(const Config& c, const std::string& program, con
     return calls;
 }
 
+// The largest anonymous memory (RssAnon: the program's own, without the pages of files it maps,
+// which belong to the page cache) of one run, in KiB, seen by reading its /proc status over and
+// over while it runs; apart from the timed runs.
+long PeakOwnMemory(const Config& c, const std::string& program, const std::vector<std::string>& arguments,
+                   const Environment& environment) {
+    pid_t pid = bench::Start(program, arguments, environment, c.devNull, c.devNull);
+    std::string status = "/proc/" + std::to_string(pid) + "/status";
+    long peak = 0;
+    for (;;) {
+        int ended;
+        if (waitpid(pid, &ended, WNOHANG) == pid) {
+            return peak;
+        }
+        std::ifstream in(status);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("RssAnon:", 0) == 0) {
+                peak = std::max(peak, std::stol(line.substr(8)));
+            }
+        }
+    }
+}
+
 // "name count, ..." of the calls that make most of the count.
 std::string Largest(const Calls& calls) {
     std::string text;
@@ -746,11 +768,13 @@ void UnorderedAgainstInOrder(const Config& c) {
     printf("\n### Unordered against in order\n\n");
     printf("qz, Shift-JIS console, output to /dev/null; the middle of %d runs of each book, in turns with qz -help. "
            "us/hit: the run's time less that of qz -help, by hit; calls/hit: system calls by hit (strace -f -c, "
-           "once); MiB: peak resident memory of the viewer's process.\n\n",
+           "once); MiB: peak resident memory of the viewer's process, the book file's pages that it maps from the "
+           "page cache included; own MiB: the largest anonymous memory seen while it ran (its own, read from /proc "
+           "again and again in a run apart).\n\n",
            kOrderRuns);
     Table table({"run", "drive", "in order us/hit", "unordered us/hit", "ratio", "in order calls/hit",
-                 "unordered calls/hit", "in order MiB", "unordered MiB"},
-                2, {28, 9, 6, 6, 6, 6, 6, 6, 6});
+                 "unordered calls/hit", "in order MiB", "unordered MiB", "in order own MiB", "unordered own MiB"},
+                2, {28, 9, 6, 6, 6, 6, 6, 6, 6, 6, 6});
     // qz -help writes the usage text as a command-line error does, and ends with its status, 2.
     Runner help = ToDevNull(c, qz.path, {"-help"}, console.environment, 2);
     std::vector<double> helps;
@@ -776,7 +800,9 @@ void UnorderedAgainstInOrder(const Config& c) {
             table.Row({Utf8(query->name), driveName, Format("%.3f", inOrderCost), Format("%.3f", unorderedCost),
                        Format("%.2f", unorderedCost / inOrderCost), perHit(inOrderCalls, query->hits),
                        perHit(unorderedCalls, query->hits), Format("%.1f", m[1].peakKilobytes / 1024.0),
-                       Format("%.1f", m[0].peakKilobytes / 1024.0)});
+                       Format("%.1f", m[0].peakKilobytes / 1024.0),
+                       Format("%.1f", PeakOwnMemory(c, qz.path, inOrder, console.environment) / 1024.0),
+                       Format("%.1f", PeakOwnMemory(c, qz.path, unordered, console.environment) / 1024.0)});
             if (inOrderCalls && unorderedCalls) {
                 notes.push_back(std::string(Utf8(query->name)) + ", " + driveName + ": in order " +
                                 std::to_string(inOrderCalls->total) + " (" + Largest(*inOrderCalls) + "); unordered " +

@@ -14,8 +14,6 @@ namespace {
 constexpr uint64_t kFreeSlot = UINT64_MAX;
 constexpr size_t kFirstTableSize = 64;
 
-uint64_t PositionKey(Position at) { return static_cast<uint64_t>(at.block) << 16 | at.offset; }
-
 // The slot that holds `key`, or the free slot where it would go.
 size_t SlotOf(const std::vector<uint64_t>& table, uint64_t key) {
     size_t mask = table.size() - 1;
@@ -70,7 +68,7 @@ void HitSet::Insert(const Hit& hit) {
     }
 }
 
-void HitSet::Add(const Hit& hit) {
+void HitSet::AddGrowing(const Hit& hit) {
     try {
         Insert(hit);
     } catch (const std::bad_alloc&) {
@@ -88,10 +86,4 @@ bool HitSet::Holds(Position at) {
     }
     uint64_t key = PositionKey(at);
     return table_[SlotOf(table_, key)] == key;
-}
-
-void HitAddAnd(HitSet& current, HitSet& previous, const Hit& hit) {
-    if (previous.Empty() || previous.Holds(current.Shown(hit))) {
-        current.Add(hit);
-    }
 }

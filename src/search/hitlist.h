@@ -40,12 +40,24 @@ public:
 
     // Adds `hit` unless the set holds its position already. Stops the run when the memory for it
     // cannot be had ("Not enough memory." on standard output).
-    void Add(const Hit& hit);
+    void Add(const Hit& hit) {
+        // Most hits come after the one before them, into room the set has already.
+        if (table_.empty() && hits_.size() < hits_.capacity() &&
+            (hits_.empty() || PositionKey(Shown(hit)) > PositionKey(Shown(hits_.back())))) {
+            hits_.push_back(hit);
+            return;
+        }
+        AddGrowing(hit);
+    }
 
     // Whether the set holds a hit with the position `at`. Stops the run as Add does.
     bool Holds(Position at);
 
+    // A position as one number, in the order of positions.
+    static uint64_t PositionKey(Position at) { return static_cast<uint64_t>(at.block) << 16 | at.offset; }
+
 private:
+    void AddGrowing(const Hit& hit);
     void Insert(const Hit& hit);
     void ReserveTable();
 
@@ -57,4 +69,8 @@ private:
 };
 
 // Adds `hit` to `current` when `previous` is empty (the first keyword) or holds its position.
-void HitAddAnd(HitSet& current, HitSet& previous, const Hit& hit);
+inline void HitAddAnd(HitSet& current, HitSet& previous, const Hit& hit) {
+    if (previous.Empty() || previous.Holds(current.Shown(hit))) {
+        current.Add(hit);
+    }
+}
