@@ -35,10 +35,7 @@ void RunOne(const std::string& disc, const std::vector<std::vector<std::string>>
             size_t perInputByte, size_t extra) {
     std::vector<std::string> args = runs[inputSize % runs.size()];
     args.insert(args.begin(), {"-d", disc});
-    // QZDRIVE too: without it the viewer would look for a CD-ROM before it reads "-d".
-    setenv("QZDRIVE", disc.c_str(), 1);
     CheckBounded(RunViewer(args), inputSize, perInputByte, kMessageAllowance + extra);
-    unsetenv("QZDRIVE");
 }
 
 }  // namespace fuzz

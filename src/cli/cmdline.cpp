@@ -1,11 +1,12 @@
 // cmdline: the viewer's command line.
 //
-// The first word names the program (QZG starts QZG mode). QZNAME and QZSKIP give the book
-// request and the skip list. The other words are read left to right against the option table, in
-// its order; the first row that matches wins, and any other word is a keyword. Keywords become
+// The first word names the program (QZG starts QZG mode). QZNAME and QZSKIP give the book request
+// and the skip list; the drive is the last -d, else QZDRIVE or the first CD-ROM, looked for only
+// when no -d was given. The other words are read left to right against the option table, in its
+// order; the first row that matches wins, and any other word is a keyword. Keywords become
 // KeyList entries in their prepared search form; -hd and -sd add dump entries. The words of a
-// query stream's line come after the command line's own, and may hold only the options that
-// shape one lookup.
+// query stream's line come after the command line's own, and may hold only the options that shape
+// one lookup.
 #include "cli/cmdline.h"
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "cli/programinfo.h"
+#include "disc/getdrv.h"
 #include "engine/print.h"
 #include "format/readnum.h"
 #include "format/xlatstr.h"
@@ -282,7 +284,10 @@ void ActOnWord(const char* word, bool inLine, Words& words, KeyList& keyList, Cu
         s.skipList = std::string(",") + TakeArgument(words, msg::kBookMissing) + ",";
         s.bookRequest = "a";
         break;
-    case Option::kDrive: s.drivePath = TakeArgument(words, msg::kDriveMissing); break;
+    case Option::kDrive:
+        s.drivePath = TakeArgument(words, msg::kDriveMissing);
+        s.driveGiven = true;
+        break;
     case Option::kEndCount:
         s.endMarkCount = DecimalToShort(TakeArgument(words, "オプション'-endcount'の後ろに本文終了マーク数がありません．\n"));
         break;
@@ -359,6 +364,11 @@ void ParseCmdLine(const std::vector<std::string>& words, size_t lineStart, Setti
             bool inLine = reading.next >= lineStart;
             const char* word = reading.Take();
             ActOnWord(word, inLine, reading, keyList, current, settings, traced);
+        }
+        // Without -d (and without the drive a stream's command line found) the drive comes
+        // from QZDRIVE or the mount table, which is read only then.
+        if (!settings.driveGiven && settings.drivePath.empty()) {
+            GetDrv(settings.drivePath);
         }
         if (settings.drivePath.empty()) {
             FailUsage(msg::kNoDrive);

@@ -13,6 +13,7 @@ std::string ProgramName(const std::string& firstWord);
 
 // Reads `words` (the program's own name first) into `settings` and `keyList`. The words from
 // `lineStart` on are a line of a query stream, which may hold keywords and the options that shape
-// one lookup only. Stops the run (a `Stop`) on every command-line error, and for -help, --help
-// and --version.
+// one lookup only. The drive is the last -d; without one, a drive path that `settings` holds
+// already (a stream's command line found it), else QZDRIVE or the first CD-ROM. Stops the run (a
+// `Stop`) on every command-line error, and for -help, --help and --version.
 void ParseCmdLine(const std::vector<std::string>& words, size_t lineStart, Settings& settings, KeyList& keyList);

@@ -8,7 +8,6 @@
 #include "cli/cmdline.h"
 #include "cli/querystream.h"
 #include "cli/stopreport.h"
-#include "disc/getdrv.h"
 #include "engine/extern.h"
 #include "engine/lookup.h"
 #include "engine/print.h"
@@ -31,7 +30,6 @@ ExitStatus Run(const std::vector<std::string>& words, const std::string& program
     Settings settings;
     KeyList keyList;
     ConsoleReporter reporter(programName);
-    GetDrv(settings.drivePath);
     ParseCmdLine(words, words.size(), settings, keyList);
     Session session(settings.drivePath, settings.qzgMode, reporter);
     if (settings.queriesSwitch) {

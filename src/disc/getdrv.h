@@ -1,4 +1,4 @@
-// getdrv: finds the drive path of the disc before the command line is read.
+// getdrv: finds the drive path of the disc when the command line names none.
 #pragma once
 
 #include <string>

@@ -14,6 +14,7 @@
 struct Settings {
     std::string programName;  // name in the usage line and in the prefix of error messages
     std::string drivePath;    // directory (or drive) holding the disc's files
+    bool driveGiven = false;  // -d was given (its path may be empty)
     std::string bookRequest;  // book number, directory name or its beginning, or "a" for all
     std::string skipList;     // books left out of an all-books run, each as ",n,"
     bool catalogSwitch = false;          // -bc: list the books of the disc

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "format/bookformat.h"
+#include "format/sjis.h"
 #include "platform/isoimage.h"
 
 namespace {
@@ -56,11 +57,6 @@ std::string Comparable(std::string_view name) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return folded;
-}
-
-bool Exists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
 }
 
 // The entry of `entries` that stands for `component`: one spelled exactly so, else the first
@@ -121,25 +117,39 @@ std::optional<ImageEntry> FindInImage(IsoImage& image, std::string_view name, Di
     return current;
 }
 
+// A component as discs hold their names: in upper case (ISO 9660 file names know no lower case),
+// the bytes of two-byte Shift-JIS characters left as they are.
+std::string DiscSpelling(std::string_view component) {
+    std::string spelled(component);
+    for (size_t i = 0; i < spelled.size(); ++i) {
+        auto byte = static_cast<unsigned char>(spelled[i]);
+        unsigned next = i + 1 < spelled.size() ? static_cast<unsigned char>(spelled[i + 1]) : 0;
+        if (IsSjisLeadByte(byte) && IsSjisTrailByte(next)) {
+            ++i;
+        } else if (byte >= 'a' && byte <= 'z') {
+            spelled[i] = static_cast<char>(byte - 'a' + 'A');
+        }
+    }
+    return spelled;
+}
+
 using Directory = std::unique_ptr<DIR, int (*)(DIR*)>;
 
-// The entry of `directory` that stands for `component`, or the component itself.
-std::string FindEntry(const std::string& directory, std::string_view component) {
-    std::string exact = directory + "/" + std::string(component);
-    if (Exists(exact)) {
-        return std::string(component);
-    }
-    Directory dir(opendir(directory.c_str()), closedir);
-    if (dir == nullptr) {
+// The entry of a directory listed as `names` that stands for `component`: one spelled exactly
+// so, else the first that compares equal. A directory that could not be listed may still let
+// the component be opened as asked. One that holds no such entry gets the disc's spelling, which
+// was opened first: so it is known that no other spelling was found.
+std::string FindEntry(const std::vector<std::string>* names, std::string_view component) {
+    if (names == nullptr || std::find(names->begin(), names->end(), component) != names->end()) {
         return std::string(component);
     }
     std::string wanted = Comparable(component);
-    while (const dirent* entry = readdir(dir.get())) {
-        if (Comparable(entry->d_name) == wanted) {
-            return entry->d_name;
+    for (const std::string& name : *names) {
+        if (Comparable(name) == wanted) {
+            return name;
         }
     }
-    return std::string(component);
+    return DiscSpelling(component);
 }
 
 // Reads up to `count` bytes at `position`; returns how many were read before the end of the
@@ -249,14 +259,48 @@ DiscDrive::DiscDrive(std::string path) : path_(std::move(path)), isImage_(IsDisc
 
 DiscDrive::~DiscDrive() = default;
 
+const std::vector<std::string>* DiscDrive::Listing(const std::string& directory) {
+    auto found = listings_.find(directory);
+    if (found == listings_.end()) {
+        std::optional<std::vector<std::string>> names;
+        if (Directory dir(opendir(directory.c_str()), closedir); dir != nullptr) {
+            names.emplace();
+            while (const dirent* entry = readdir(dir.get())) {
+                names->emplace_back(entry->d_name);
+            }
+        }
+        found = listings_.emplace(directory, std::move(names)).first;
+    }
+    return found->second ? &*found->second : nullptr;
+}
+
+std::unique_ptr<DiscFile> DiscDrive::OpenInDirectory(std::string_view name) {
+    // Discs hold their names in upper case: so spelled, a file nearly always opens at the cost of
+    // one open.
+    std::string spelled = path_;
+    for (std::string_view component : Components(name)) {
+        spelled += "/" + DiscSpelling(component);
+    }
+    if (std::unique_ptr<DiscFile> file = DiscFile::Open(spelled)) {
+        return file;
+    }
+    int error = errno;
+    // Else each component is looked for in its directory as DOS compared names.
+    std::string path = path_;
+    for (std::string_view component : Components(name)) {
+        path += "/" + FindEntry(Listing(path), component);
+    }
+    if (path == spelled) {
+        errno = error;  // the lookup found the spelling tried first: its open tells why it failed
+        return nullptr;
+    }
+    return DiscFile::Open(path);
+}
+
 std::unique_ptr<DiscFile> DiscDrive::Open(std::string_view name, DiscFault& fault) {
     fault = DiscFault::kNone;
     if (!isImage_) {
-        std::string path = path_;
-        for (std::string_view component : Components(name)) {
-            path += "/" + FindEntry(path, component);
-        }
-        return DiscFile::Open(path);
+        return OpenInDirectory(name);
     }
     if (!imageTried_) {
         image_ = IsoImage::Open(path_);

@@ -5,7 +5,9 @@
 // which is read as an ISO 9660 image of the disc. Below it each component of a name is looked up
 // in its directory ignoring ASCII case, trailing blanks, and an ISO 9660 version suffix (";1")
 // or a lone trailing "."; an entry spelled exactly as asked wins. Components are separated by
-// "\" or "/".
+// "\" or "/". In a directory the name is first opened in upper case, as ISO 9660 spells names
+// and discs hold them, so such a file costs one open (and wins over other spellings); only when
+// that fails are the names of each directory on the way compared, each directory listed once.
 //
 // A large file (a book file) is mapped into memory, so that reading it in any order costs no
 // system call; it is read by system calls when it cannot be mapped, where it has shrunk since,
@@ -18,7 +20,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,8 +120,16 @@ public:
     std::unique_ptr<DiscFile> Open(std::string_view name, DiscFault& fault);
 
 private:
+    // Opens the file `name` below the directory path_.
+    std::unique_ptr<DiscFile> OpenInDirectory(std::string_view name);
+    // The names in `directory` in the order the system lists them, read at the first need; null
+    // when it cannot be listed.
+    const std::vector<std::string>* Listing(const std::string& directory);
+
     std::string path_;
     bool isImage_;                    // the path names a regular file
+    // The directories listed so far, by path; none for one that could not be listed.
+    std::map<std::string, std::optional<std::vector<std::string>>> listings_;
     bool imageTried_ = false;         // the image has been opened, or found to be none
     std::unique_ptr<IsoImage> image_;  // null until tried, and when the file is no image
 };

@@ -165,6 +165,21 @@ TEST(CatalogTest, DiscFileNamesAreFoundWhateverTheirSpelling) {
     }
 }
 
+// ヂ (83 61) and ア (83 41) differ in a trail byte that reads as "a" and "A" in ASCII: a disc
+// may hold both, and each entry opens the book of its own directory.
+TEST(CatalogTest, TwoByteDirectoryNamesOpenAsTheCatalogSpellsThem) {
+    mkbook::Disc disc;
+    disc.books = {EmptyBook(1, U8(u8"一"), "\x83\x61"), EmptyBook(2, U8(u8"二"), "\x83\x41")};
+    for (auto [place, text] : {std::pair{0, "\x24\x22"}, std::pair{1, "\x24\x24"}}) {
+        mkbook::Book book;
+        mkbook::AddArea(book, kCopyrightType, text);
+        disc.books[place].bookFile = mkbook::BuildBook(book).bytes;
+    }
+    DiscDir dir(disc);
+    EXPECT_EQ(RunQz(kDosV, {"-d", dir.path(), "-b", "1", "-cr"}).out, "あ");
+    EXPECT_EQ(RunQz(kDosV, {"-d", dir.path(), "-b", "2", "-cr"}).out, "い");
+}
+
 TEST(CatalogTest, CatalogWinsOverCatalogs) {
     TempDir root;
     mkbook::Disc first;

@@ -155,6 +155,13 @@ TEST_F(CommandLineTest, DriveComesFromQzdriveUnlessGiven) {
     RunResult wrongDrive = RunQz(kDosV, {"-rc"}, {"LC_ALL=C", "QZDRIVE=/nowhere"});
     EXPECT_EQ(wrongDrive.status, 2);
     EXPECT_NE(wrongDrive.err.find("QZのCATALOGファイルがオープンできません(2)．"), std::string::npos);
+
+    // An empty -d names no drive, and QZDRIVE does not stand in for it.
+    RunResult emptyDrive = RunQz(kDosV, {"-d", "", "-rc"}, {"LC_ALL=C", "QZDRIVE=" + disc_.path()});
+    EXPECT_EQ(emptyDrive.status, 2);
+    EXPECT_EQ(emptyDrive.out, "");
+    EXPECT_EQ(emptyDrive.err, UsageText(kDosV, "CD-ROMのドライブ名が指定されていません．\n"
+                                               "環境変数'QZDRIVE'かオプション'-drive'で指定してください．\n"));
 }
 
 TEST(ProgramNameTest, QzgNameStartsQzgMode) {
