@@ -22,7 +22,9 @@ struct KeywordScan {
     const KeyEntry& entry;
     HitSet& current;
     HitSet& previous;
-    BookKey bookKey{entry.key, pages.QzgMode()};  // the keyword's key in the stored keys' form
+    // The keyword's key in the stored keys' form, taken when the scan is made: after a backward
+    // match has reversed it.
+    BookKey bookKey{entry.key, pages.QzgMode()};
     std::string form = {};   // the key of the entry at hand, in its compare form
     std::string plain = {};  // its plain-kana form
 };

@@ -68,17 +68,18 @@ int CompoundItemSearch(BookSearch& search, KeyEntry& entry) {
     if (item == nullptr) {
         return 0;
     }
-    KeywordScan scan{search.pages, entry, search.current, search.previous};
     uint8_t agreementType = entry.inc == kBackwardMatch ? IndexType(kBackwardIndexKind, kNotationClass)
                                                         : IndexType(kForwardIndexKind, kNotationClass);
     if (const BlockEntry* index = FindEntry(item->entries, agreementType, 0)) {
         if (entry.inc == kBackwardMatch) {
             Reverse(entry, search.pages.QzgMode());
         }
+        KeywordScan scan{search.pages, entry, search.current, search.previous};
         return IndexAgr(scan, index->startBlock, DescentForm::kKatakana) == 1 ? 1 : 0;
     }
     // The item's own index compares the key in reading order, also for a leading "*".
     if (const BlockEntry* index = FindEntry(item->entries, kCompoundItemIndexType, 0)) {
+        KeywordScan scan{search.pages, entry, search.current, search.previous};
         return IndexCom(scan, index->startBlock) == 1 ? 1 : 0;
     }
     NoIndex();

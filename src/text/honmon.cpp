@@ -162,7 +162,9 @@ bool RenderUnit(TextCursor& cursor, BodyState& state) {
     if (!qzgMode && IsJisUnitByte(b1) && IsJisUnitByte(b2)) {
         state.textSeen = true;
         WriteJisCharacter(b1, b2, state.halfWidth, qzgMode, state.run, state.sink);
-        if (!state.halfWidth) {
+        // The characters after it are units the loop would read next, unless the text ends here
+        // already (an end mark count below one reads one unit).
+        if (!state.halfWidth && state.endsMet < state.reading.endMarkCount) {
             KeepFollowingCharacters(cursor, qzgMode, state.run);
         }
         return true;
