@@ -14,6 +14,9 @@ import subprocess
 import sys
 
 HEX_DIGITS = set("0123456789abcdefABCDEF")
+# Prefixes of string literals that are not narrow: their characters do not follow the execution
+# character set, and they stay as written.
+WIDE_PREFIXES = ("u8", "u", "U", "L")
 
 
 def cp932_bytes(characters):
@@ -26,6 +29,16 @@ def cp932_bytes(characters):
                                capture_output=True, check=True).stdout
     pieces = converted.split(b"\n")[: len(ordered)]
     return dict(zip(ordered, pieces))
+
+
+def is_wide(source, quote):
+    """Whether the literal opening at `quote` has a prefix that makes it no narrow one."""
+    for prefix in WIDE_PREFIXES:
+        start = quote - len(prefix)
+        before = source[start - 1] if start > 0 else " "
+        if source.startswith(prefix, start) and not (before.isalnum() or before == "_"):
+            return True
+    return False
 
 
 def literals(source):
@@ -42,7 +55,7 @@ def literals(source):
             j = i + 1
             while source[j] != c:
                 j += 2 if source[j] == "\\" else 1
-            if c == '"':
+            if c == '"' and not is_wide(source, i):
                 yield i + 1, j
             i = j + 1
         else:

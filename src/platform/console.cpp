@@ -6,8 +6,9 @@
 //
 // Each stream keeps the Shift-JIS bytes written to it until it is flushed (explicitly, at the
 // program's end, or when its buffer is full). A Shift-JIS console gets the bytes unchanged. A
-// UTF-8 console gets them converted by the code page 932 mapping, which turns the user-defined
-// area F040-F9FC into the Private Use Area from U+E000. Codes the mapping lacks:
+// UTF-8 console gets them converted by the code page 932 mapping of the C library (format/cp932,
+// in tables), which turns the user-defined area F040-F9FC into the Private Use Area from U+E000.
+// Codes the mapping lacks:
 //   - the rule character 0x86A2 of the listings becomes two U+2500 (box drawings light
 //     horizontal): it took two columns of the DOS display, U+2500 takes one;
 //   - the display codes of the PC-9801 build become the Private Use Area range of that build
@@ -19,7 +20,6 @@
 // error number, and nothing more is written to that stream; the program entry reports it.
 #include "platform/console.h"
 
-#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/cp932.h"
 #include "format/sjis.h"
 #include "format/utf8.h"
 #include "platform/display.h"
@@ -56,66 +57,37 @@ struct Stream {
 Stream gStreams[] = {{STDOUT_FILENO, gConsoleBuffers[kStdout]}, {STDERR_FILENO, gConsoleBuffers[kStderr]}};
 bool gUtf8 = false;             // the console is UTF-8
 const char* gUnknownChoice = nullptr;  // a value of QZCONSOLE that names no encoding
-iconv_t gToUtf8 = (iconv_t)-1;  // code page 932 to UTF-8, opened with the console
 
-// The character written for a code that code page 932 does not convert; returns the number of
-// bytes of the input it stands for.
-size_t AppendUnconverted(std::string& out, const unsigned char* p, size_t left) {
-    if (left >= 2 && IsSjisLeadByte(p[0]) && IsSjisTrailByte(p[1])) {
-        uint16_t code = static_cast<uint16_t>(p[0] << 8 | p[1]);
-        char32_t c = kReplacementCharacter;
+// What a UTF-8 console gets of a stream's pending bytes: at most three bytes for each of them.
+char gUtf8Out[3 * ConsoleBuffer::kSize];
+
+// The character written for a code that code page 932 does not convert, at `out`; returns the
+// end of what was written and moves `in` past the one or two bytes it stands for.
+char* PutUnconverted(const unsigned char*& in, const unsigned char* end, char* out) {
+    if (end - in >= 2 && IsSjisLeadByte(in[0]) && IsSjisTrailByte(in[1])) {
+        uint16_t code = static_cast<uint16_t>(in[0] << 8 | in[1]);
+        in += 2;
         if (code == 0x86A2) {
-            AppendUtf8(out, kRuleCharacter);
-            c = kRuleCharacter;
-        } else if (char32_t display = DisplayCodeToUnicode(code)) {
-            c = display;
+            return PutUtf8(PutUtf8(out, kRuleCharacter), kRuleCharacter);
         }
-        AppendUtf8(out, c);
-        return 2;
+        char32_t display = DisplayCodeToUnicode(code);
+        return PutUtf8(out, display != 0 ? display : kReplacementCharacter);
     }
-    AppendUtf8(out, kReplacementCharacter);
-    return 1;
+    ++in;
+    return PutUtf8(out, kReplacementCharacter);
 }
 
-// Converts the complete characters of `size` bytes at `in` to UTF-8 and returns how many bytes
-// were converted. When `whole` is false, a lead byte at the very end is left for the next write;
-// otherwise it too is converted.
-size_t AppendUtf8Of(std::string& out, char* in, size_t size, bool whole) {
-    out.reserve(out.size() + size * 3 / 2 + 8);
-    char buffer[4096];
-    char* start = in;
-    size_t inLeft = size;
-    iconv(gToUtf8, nullptr, nullptr, nullptr, nullptr);
-    while (inLeft > 0) {
-        char* to = buffer;
-        size_t toLeft = sizeof buffer;
-        size_t done = iconv(gToUtf8, &in, &inLeft, &to, &toLeft);
-        out.append(buffer, to - buffer);
-        if (done != static_cast<size_t>(-1) || errno == E2BIG) {
-            continue;
+// Converts the complete characters from `in` up to `end` to UTF-8 at `out`, three bytes of room
+// for each byte, and returns the end of what was written; `in` is left after what was converted.
+// When `whole` is false, a lead byte at the very end is left for the next write; otherwise it too
+// is converted.
+char* PutUtf8Of(const unsigned char*& in, const unsigned char* end, char* out, bool whole) {
+    while (true) {
+        Cp932ToUtf8(in, end, out);
+        if (in == end || (!whole && end - in == 1 && IsSjisLeadByte(*in))) {
+            return out;
         }
-        if (errno == EINVAL && !whole) {
-            break;  // a character cut by the end of the buffer: keep its lead byte
-        }
-        size_t skipped = AppendUnconverted(out, reinterpret_cast<unsigned char*>(in), inLeft);
-        in += skipped;
-        inLeft -= skipped;
-    }
-    return static_cast<size_t>(in - start);
-}
-
-// Converts the stream's pending bytes, keeping what is left for the next write.
-std::string ToUtf8(Stream& s, bool whole) {
-    std::string out;
-    size_t done = AppendUtf8Of(out, s.pending.bytes, s.pending.used, whole);
-    memmove(s.pending.bytes, s.pending.bytes + done, s.pending.used - done);
-    s.pending.used -= done;
-    return out;
-}
-
-void OpenConversion() {
-    if (gToUtf8 == (iconv_t)-1) {
-        gToUtf8 = iconv_open("UTF-8", "CP932");
+        out = PutUnconverted(in, end, out);
     }
 }
 
@@ -149,8 +121,12 @@ void Drain(Stream& s, bool whole) {
         s.pending.used = 0;
         return;
     }
-    std::string utf8 = ToUtf8(s, whole);
-    WriteAll(s, utf8.data(), utf8.size());
+    const auto* begin = reinterpret_cast<const unsigned char*>(s.pending.bytes);
+    const unsigned char* rest = begin;
+    char* end = PutUtf8Of(rest, begin + s.pending.used, gUtf8Out, whole);
+    WriteAll(s, gUtf8Out, end - gUtf8Out);
+    s.pending.used -= rest - begin;
+    memmove(s.pending.bytes, rest, s.pending.used);
 }
 
 bool SameLetters(std::string_view a, std::string_view b) {
@@ -205,10 +181,7 @@ void ConsoleOpen() {
             gUnknownChoice = choice;
         }
     }
-    if (utf8) {
-        OpenConversion();
-    }
-    gUtf8 = utf8 && gToUtf8 != (iconv_t)-1;
+    gUtf8 = utf8;
 }
 
 const char* ConsoleUnknownChoice() { return gUnknownChoice; }
@@ -295,44 +268,25 @@ bool ConsoleUtf8ToSjis(std::string& word, char32_t& unmappable) {
         }
         p += length;
     }
-    iconv_t toSjis = iconv_open("CP932", "UTF-8");
-    if (toSjis == (iconv_t)-1) {
-        return true;
-    }
     std::string sjis;
     bool mapped = true;
     for (const unsigned char* p = begin; p < end;) {
-        size_t length = DecodeUtf8(p, end - p, c);
-        char in[4];
-        memcpy(in, p, length);
-        char* from = in;
-        size_t fromLeft = length;
-        char out[4];
-        char* to = out;
-        size_t toLeft = sizeof out;
-        if (iconv(toSjis, &from, &fromLeft, &to, &toLeft) == static_cast<size_t>(-1)) {
+        p += DecodeUtf8(p, end - p, c);
+        if (!AppendCp932(sjis, c)) {
             if (mapped) {
                 unmappable = c;
             }
             mapped = false;
             sjis += kGetaMark;
-        } else {
-            sjis.append(out, to - out);
         }
-        p += length;
     }
-    iconv_close(toSjis);
     word = sjis;
     return mapped;
 }
 
 std::string ConsoleSjisToUtf8(std::string_view sjis) {
-    OpenConversion();
-    std::string out;
-    if (gToUtf8 == (iconv_t)-1) {
-        return std::string(sjis);
-    }
-    std::string in(sjis);
-    AppendUtf8Of(out, in.data(), in.size(), true);
+    std::string out(3 * sjis.size(), '\0');
+    const auto* in = reinterpret_cast<const unsigned char*>(sjis.data());
+    out.resize(PutUtf8Of(in, in + sjis.size(), out.data(), true) - out.data());
     return out;
 }

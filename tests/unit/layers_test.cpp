@@ -16,10 +16,12 @@ namespace {
 const std::filesystem::path kSourceDir = QZ_SOURCE_DIR;
 
 const std::map<std::string, int> kLayers = {
-    // definitions of the disc format, of Shift-JIS and of UTF-8; what the programs say about themselves
-    {"format/bookformat", 0}, {"format/sjis", 0}, {"format/utf8", 0}, {"cli/programinfo", 0},
-    {"format/bookkey", 1},
-    // the platform layer
+    // definitions of the disc format, of Shift-JIS and of UTF-8, the data of code page 932; what the
+    // programs say about themselves
+    {"format/bookformat", 0}, {"format/sjis", 0}, {"format/utf8", 0}, {"format/cp932table", 0},
+    {"cli/programinfo", 0},
+    // stored keys compared on their codes, code page 932, and the platform layer
+    {"format/bookkey", 1}, {"format/cp932", 1},
     {"platform/glyphstore", 1}, {"platform/cdrom", 1}, {"platform/isoimage", 1}, {"platform/eject", 1},
     {"platform/filemapping", 1},
     {"platform/discfile", 2}, {"platform/display", 2}, {"platform/console", 3},

@@ -1,0 +1,238 @@
+// cp932: code page 932 in tables made from the runs of cp932table.h.
+//
+// Shift-JIS to UTF-8 looks each two-byte code up in one table, made at compile time, with a row
+// for each lead byte and a column for each byte 0x40-0xFC, which holds the code's UTF-8 bytes
+// ready to be stored; ASCII is copied eight bytes at a time. Unicode to Shift-JIS searches the
+// characters and their codes, sorted at the first need so that the first entry of a character
+// holds the code the C library chooses for it.
+#include "format/cp932.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "format/cp932table.h"
+#include "format/sjis.h"
+#include "format/utf8.h"
+
+namespace {
+
+constexpr unsigned kFirstTrail = 0x40;
+constexpr unsigned kColumns = 0xFC - kFirstTrail + 1;  // 0x7F among them, standing for nothing
+constexpr unsigned kRows = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
+constexpr unsigned kCodesPerLead = kColumns - 1;
+
+constexpr unsigned kFirstHalfWidth = 0xA1;
+constexpr unsigned kLastHalfWidth = 0xDF;
+constexpr char32_t kFirstHalfWidthCharacter = 0xFF61;
+
+constexpr unsigned kFirstUserDefined = 0xF040;
+constexpr unsigned kLastUserDefined = 0xF9FC;
+constexpr char32_t kFirstPrivateUse = 0xE000;
+constexpr char32_t kLastPrivateUse = kFirstPrivateUse + 10 * kCodesPerLead - 1;
+
+constexpr char32_t kFirstLanguageTag = 0xE0000;
+constexpr char32_t kLastLanguageTag = 0xE007F;
+
+constexpr unsigned RowOf(unsigned lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0x9F - 0x81 + 1); }
+
+constexpr size_t PlaceOf(unsigned code) { return RowOf(code >> 8) * kColumns + (code & 0xFF) - kFirstTrail; }
+
+// The code after `code` in the order of cp932table.h's runs.
+constexpr unsigned NextCode(unsigned code) {
+    unsigned lead = code >> 8;
+    unsigned trail = code & 0xFF;
+    if (trail == 0xFC) {
+        return (lead == 0x9F ? 0xE0 : lead + 1) << 8 | kFirstTrail;
+    }
+    return lead << 8 | (trail == 0x7E ? 0x80 : trail + 1);
+}
+
+// The character of each two-byte code at its place, 0 for a code that stands for nothing.
+using PairTable = std::array<char16_t, kRows * kColumns>;
+
+constexpr void PutPair(PairTable& pairs, unsigned code, char16_t c) {
+    if (pairs[PlaceOf(code)] != 0 || c == 0) {
+        throw "a code given twice, or given no character";  // stops the compilation
+    }
+    pairs[PlaceOf(code)] = c;
+}
+
+constexpr PairTable MakePairs() {
+    PairTable pairs{};
+    for (const Cp932Run& run : kCp932Runs) {
+        unsigned code = run.first;
+        for (char16_t c : run.characters) {
+            PutPair(pairs, code, c);
+            code = NextCode(code);
+        }
+    }
+    char16_t c = kFirstPrivateUse;
+    for (unsigned code = kFirstUserDefined; code <= kLastUserDefined; code = NextCode(code)) {
+        PutPair(pairs, code, c++);
+    }
+    return pairs;
+}
+
+constexpr PairTable kPairs = MakePairs();
+static_assert(std::count_if(kPairs.begin(), kPairs.end(), [](char16_t c) { return c != 0; }) == 9604);
+static_assert(kPairs[PlaceOf(0x8140)] == u'　' && kPairs[PlaceOf(0x889F)] == u'亜' && kPairs[PlaceOf(0xFC4B)] == u'黑');
+static_assert(kPairs[PlaceOf(0xF040)] == 0xE000 && kPairs[PlaceOf(0xF9FC)] == kLastPrivateUse);
+
+// The UTF-8 form of each two-byte code at its place, as it is stored: its bytes from the lowest
+// one up, and its length in the highest byte; 0 for a code that stands for nothing.
+constexpr std::array<uint32_t, kRows * kColumns> MakeUtf8Pairs() {
+    std::array<uint32_t, kRows * kColumns> utf8{};
+    for (size_t place = 0; place < kPairs.size(); ++place) {
+        if (kPairs[place] != 0) {
+            char bytes[4] = {};
+            uint32_t length = PutUtf8(bytes, kPairs[place]) - bytes;
+            for (uint32_t i = 0; i < length; ++i) {
+                utf8[place] |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << (8 * i);
+            }
+            utf8[place] |= length << 24;
+        }
+    }
+    return utf8;
+}
+
+constexpr auto kUtf8Pairs = MakeUtf8Pairs();
+static_assert(std::endian::native == std::endian::little, "the bytes are stored from the lowest one up");
+
+// The UTF-8 form of the two-byte code that starts at `p`, 0 when it stands for nothing.
+uint32_t Utf8PairAt(const unsigned char* p) {
+    unsigned column = p[1] - kFirstTrail;  // below 0x40 it wraps around to a large number
+    return column < kColumns ? kUtf8Pairs[RowOf(p[0]) * kColumns + column] : 0;
+}
+
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
+// Copies the ASCII bytes from `in` up to the first other byte or `end`, eight at a time.
+inline void CopyAscii(const unsigned char*& in, const unsigned char* end, char*& out) {
+    uint64_t eight;
+    while (end - in >= 8 && (memcpy(&eight, in, 8), (eight & kHighBits) == 0)) {
+        memcpy(out, &eight, 8);
+        in += 8;
+        out += 8;
+    }
+    while (in < end && *in < 0x80) {
+        *out++ = static_cast<char>(*in++);
+    }
+}
+
+// A character and a code that stands for it; the code of a single byte is that byte.
+struct CodeOfCharacter {
+    char16_t character;
+    uint16_t code;
+};
+
+constexpr bool IsNecSelection(unsigned code) { return code >= 0xED40 && code <= 0xEEFC; }
+
+// The codes of the characters below U+10000, but for ASCII and the Private Use Area, which map
+// by their arithmetic, in the order in which the C library prefers them for one character: the
+// look-alikes' codes, then the codes from the lowest on outside NEC's selection of IBM
+// extensions, then those of the selection.
+std::vector<CodeOfCharacter> ByPreference() {
+    std::vector<CodeOfCharacter> entries;
+    for (const Cp932OneWay& oneWay : kCp932OneWay) {
+        entries.push_back({static_cast<char16_t>(oneWay.character), oneWay.code});
+    }
+    for (unsigned byte = kFirstHalfWidth; byte <= kLastHalfWidth; ++byte) {
+        entries.push_back({static_cast<char16_t>(kFirstHalfWidthCharacter + (byte - kFirstHalfWidth)),
+                           static_cast<uint16_t>(byte)});
+    }
+    for (bool necSelection : {false, true}) {
+        for (const Cp932Run& run : kCp932Runs) {
+            unsigned code = run.first;
+            for (char16_t c : run.characters) {
+                if (IsNecSelection(code) == necSelection) {
+                    entries.push_back({c, static_cast<uint16_t>(code)});
+                }
+                code = NextCode(code);
+            }
+        }
+    }
+    return entries;
+}
+
+static_assert(std::all_of(std::begin(kCp932OneWay), std::end(kCp932OneWay),
+                          [](const Cp932OneWay& oneWay) { return oneWay.character <= 0xFFFF; }));
+
+// The entries by character, sorted at the first need; each character's first entry holds the
+// code the C library chooses.
+const std::vector<CodeOfCharacter>& Reverse() {
+    static const std::vector<CodeOfCharacter> reverse = [] {
+        std::vector<CodeOfCharacter> entries = ByPreference();
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const CodeOfCharacter& a, const CodeOfCharacter& b) { return a.character < b.character; });
+        return entries;
+    }();
+    return reverse;
+}
+
+// The user-defined code of a character of the Private Use Area U+E000-E757.
+int UserDefinedCode(char32_t c) {
+    unsigned place = c - kFirstPrivateUse;
+    unsigned trail = kFirstTrail + place % kCodesPerLead;
+    return static_cast<int>((kFirstUserDefined >> 8) + place / kCodesPerLead) << 8 | (trail >= 0x7F ? trail + 1 : trail);
+}
+
+// The code of `c`, -1 when it has none.
+int CodeOf(char32_t c) {
+    if (c < 0x80) {
+        return static_cast<int>(c);
+    }
+    if (c >= kFirstPrivateUse && c <= kLastPrivateUse) {
+        return UserDefinedCode(c);
+    }
+    const std::vector<CodeOfCharacter>& reverse = Reverse();
+    auto entry = std::lower_bound(reverse.begin(), reverse.end(), c,
+                                  [](const CodeOfCharacter& e, char32_t c) { return e.character < c; });
+    return entry != reverse.end() && entry->character == c ? entry->code : -1;
+}
+
+}  // namespace
+
+void Cp932ToUtf8(const unsigned char*& in, const unsigned char* end, char*& out) {
+    const unsigned char* p = in;  // kept apart from the caller's variables, which `o` may alias
+    char* o = out;
+    while (p < end) {
+        unsigned byte = *p;
+        if (byte < 0x80) {
+            CopyAscii(p, end, o);
+        } else if (IsSjisLeadByte(byte)) {
+            uint32_t utf8;
+            if (end - p < 2 || (utf8 = Utf8PairAt(p)) == 0) {
+                break;
+            }
+            memcpy(o, &utf8, 4);  // the byte after the character is written over next
+            o += utf8 >> 24;
+            p += 2;
+        } else if (byte >= kFirstHalfWidth && byte <= kLastHalfWidth) {
+            o = PutUtf8(o, kFirstHalfWidthCharacter + (byte - kFirstHalfWidth));
+            ++p;
+        } else {
+            break;
+        }
+    }
+    in = p;
+    out = o;
+}
+
+bool AppendCp932(std::string& sjis, char32_t c) {
+    if (c >= kFirstLanguageTag && c <= kLastLanguageTag) {
+        return true;
+    }
+    int code = CodeOf(c);
+    if (code < 0) {
+        return false;
+    }
+    if (code > 0xFF) {
+        sjis += static_cast<char>(code >> 8);
+    }
+    sjis += static_cast<char>(code & 0xFF);
+    return true;
+}
