@@ -1,8 +1,9 @@
 // console: stands in for the DOS console, where every program wrote Shift-JIS.
 //
 // The console is UTF-8 or Shift-JIS. QZCONSOLE chooses ("utf-8"; "sjis", "shift_jis" or
-// "cp932"; in any case); without it the locale does: its codeset, or, when the locale that
-// LC_ALL, LC_CTYPE or LANG names is not installed, the codeset that the name gives.
+// "cp932"; in any case); without it the locale that LC_ALL, LC_CTYPE or LANG names does: the
+// codeset in its name, or for a name without one the codeset of the locale installed by that
+// name (C and POSIX are not UTF-8).
 //
 // Each stream keeps the Shift-JIS bytes written to it until it is flushed (explicitly, at the
 // program's end, or when its buffer is full). A Shift-JIS console gets the bytes unchanged. A
@@ -32,6 +33,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -158,10 +160,16 @@ std::string_view LocaleName() {
     return {};
 }
 
-// Whether the locale asks for UTF-8: by its codeset, or by its name when it is not installed.
+// Whether the locale asks for UTF-8: by the codeset its name gives, which is the locale's own, so
+// that it need not be loaded; by the installed locale's codeset for a name without one (an alias,
+// or a name such as ja_JP whose codeset is the locale's default); never for C and POSIX.
 bool LocaleIsUtf8() {
-    if (setlocale(LC_CTYPE, "") == nullptr) {
-        return IsUtf8Codeset(CodesetOfName(LocaleName()));
+    std::string_view name = LocaleName();
+    if (std::string_view codeset = CodesetOfName(name); !codeset.empty()) {
+        return IsUtf8Codeset(codeset);
+    }
+    if (name.empty() || name == "C" || name == "POSIX" || setlocale(LC_CTYPE, "") == nullptr) {
+        return false;
     }
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr && IsUtf8Codeset(codeset);
@@ -170,18 +178,18 @@ bool LocaleIsUtf8() {
 }  // namespace
 
 void ConsoleOpen() {
-    bool utf8 = LocaleIsUtf8();
     gUnknownChoice = nullptr;
+    std::optional<bool> chosen;
     if (const char* choice = getenv("QZCONSOLE"); choice != nullptr && *choice != '\0') {
         if (IsUtf8Codeset(choice)) {
-            utf8 = true;
+            chosen = true;
         } else if (SameLetters(choice, "sjis") || SameLetters(choice, "shift_jis") || SameLetters(choice, "cp932")) {
-            utf8 = false;
+            chosen = false;
         } else {
             gUnknownChoice = choice;
         }
     }
-    gUtf8 = utf8;
+    gUtf8 = chosen ? *chosen : LocaleIsUtf8();
 }
 
 const char* ConsoleUnknownChoice() { return gUnknownChoice; }
