@@ -1,8 +1,11 @@
 // hitlist: a hit set keeps its hits in a vector in the order found. A set whose hits arrive in
 // ascending order of position (as one scan of an index gives them) needs nothing more to refuse
-// a duplicate; once a hit comes out of order, or the set is looked in by the next keyword, a hash
-// table of the positions stands beside it, at most half full. A position is 48 bits, so a free
-// slot holds a value that no position has.
+// a duplicate. Once a hit comes out of order, the hits are kept as they come and settled when the
+// keyword's scan is over: each is looked up in a hash table of the positions before it, at most
+// half full, and dropped when its position is there. Settling them together lets the table's
+// memory be asked for several hits ahead, so that a book whose index does not follow its texts
+// waits for it little more than one that does. A position is 48 bits, so a free slot holds a
+// value that no position has.
 #include "search/hitlist.h"
 
 #include <new>
@@ -13,11 +16,17 @@ namespace {
 
 constexpr uint64_t kFreeSlot = UINT64_MAX;
 constexpr size_t kFirstTableSize = 64;
+constexpr size_t kLookAhead = 16;  // hits whose slots are asked of memory before they are placed
+
+// Where the search for `key` begins in a table of `size` slots (a power of two).
+size_t HomeSlot(uint64_t key, size_t size) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 20) & (size - 1);
+}
 
 // The slot that holds `key`, or the free slot where it would go.
 size_t SlotOf(const std::vector<uint64_t>& table, uint64_t key) {
     size_t mask = table.size() - 1;
-    size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 20) & mask;
+    size_t slot = HomeSlot(key, table.size());
     while (table[slot] != key && table[slot] != kFreeSlot) {
         slot = (slot + 1) & mask;
     }
@@ -32,57 +41,78 @@ size_t SlotOf(const std::vector<uint64_t>& table, uint64_t key) {
 
 }  // namespace
 
-// Makes the table hold every hit with room for one more.
-void HitSet::ReserveTable() {
-    if (!table_.empty() && 2 * (hits_.size() + 1) <= table_.size()) {
+void HitSet::AddGrowing(const Hit& hit, uint64_t key) {
+    try {
+        if (ascending_ && !hits_.empty() && key == lastKey_) {
+            return;  // the hit before it again
+        }
+        if (ascending_ && !hits_.empty() && key < lastKey_) {
+            ascending_ = false;
+        }
+        hits_.push_back(hit);
+        lastKey_ = key;
+    } catch (const std::bad_alloc&) {
+        NoMemory();
+    }
+}
+
+// Makes the table big enough for `hits` positions at most half full, placing the positions of
+// hits_[0, placed_) again when it has to grow.
+void HitSet::ReserveTable(size_t hits) {
+    if (2 * (hits + 1) <= table_.size()) {
         return;
     }
     size_t size = kFirstTableSize;
-    while (size < 2 * (hits_.size() + 1)) {
+    while (size < 2 * (hits + 1)) {
         size *= 2;
     }
     std::vector<uint64_t> table(size, kFreeSlot);
-    for (const Hit& hit : hits_) {
-        uint64_t key = PositionKey(Shown(hit));
+    for (size_t i = 0; i < placed_; ++i) {
+        uint64_t key = PositionKey(Shown(hits_[i]));
         table[SlotOf(table, key)] = key;
     }
     table_ = std::move(table);
 }
 
-void HitSet::Insert(const Hit& hit) {
-    uint64_t key = PositionKey(Shown(hit));
-    if (table_.empty()) {
-        if (hits_.empty() || key > PositionKey(Shown(hits_.back()))) {
-            hits_.push_back(hit);
-            return;
+// Places the hits from placed_ on, dropping each whose position the table holds already.
+void HitSet::PlaceInTable() {
+    ReserveTable(hits_.size());
+    size_t kept = placed_;
+    for (size_t i = placed_; i < hits_.size(); ++i) {
+        if (i + kLookAhead < hits_.size()) {
+            __builtin_prefetch(&table_[HomeSlot(PositionKey(Shown(hits_[i + kLookAhead])), table_.size())]);
         }
-        if (key == PositionKey(Shown(hits_.back()))) {
-            return;
+        uint64_t key = PositionKey(Shown(hits_[i]));
+        size_t slot = SlotOf(table_, key);
+        if (table_[slot] == kFreeSlot) {
+            table_[slot] = key;
+            hits_[kept++] = hits_[i];
         }
     }
-    ReserveTable();
-    size_t slot = SlotOf(table_, key);
-    if (table_[slot] == kFreeSlot) {
-        hits_.push_back(hit);
-        table_[slot] = key;
-    }
+    hits_.resize(kept);
+    placed_ = kept;
 }
 
-void HitSet::AddGrowing(const Hit& hit) {
+void HitSet::Settle() {
+    if (ascending_ && table_.empty()) {
+        return;  // nothing came twice, and nothing is to be looked up
+    }
     try {
-        Insert(hit);
+        PlaceInTable();
     } catch (const std::bad_alloc&) {
         NoMemory();
     }
 }
 
-// The first look into a set builds its table: the next keyword looks in it once for each of its
+// The first look into a set makes its table: the next keyword looks in it once for each of its
 // own hits.
 bool HitSet::Holds(Position at) {
-    try {
-        ReserveTable();
-    } catch (const std::bad_alloc&) {
-        NoMemory();
+    if (table_.empty() || placed_ < hits_.size()) {
+        try {
+            PlaceInTable();
+        } catch (const std::bad_alloc&) {
+            NoMemory();
+        }
     }
     uint64_t key = PositionKey(at);
     return table_[SlotOf(table_, key)] == key;

@@ -23,12 +23,13 @@ struct Hit {
     bool hasHeading = false;
 };
 
-// Hits in the order found, never two with the same identifying position: the heading position
-// when headings are shown and the index gave one, else the text position.
+// Hits in the order found, never two with the same identifying position once settled: the
+// heading position when headings are shown and the index gave one, else the text position.
 class HitSet {
 public:
     explicit HitSet(bool byHeading = false) : byHeading_(byHeading) {}
 
+    // The hits; those of a set that is not settled may hold a position twice.
     const std::vector<Hit>& Hits() const { return hits_; }
     bool Empty() const { return hits_.empty(); }
 
@@ -38,34 +39,45 @@ public:
     // The position that identifies `hit` in this set, and that is shown for it.
     Position Shown(const Hit& hit) const { return byHeading_ && hit.hasHeading ? hit.heading : hit.text; }
 
-    // Adds `hit` unless the set holds its position already. Stops the run when the memory for it
-    // cannot be had ("Not enough memory." on standard output).
+    // Adds `hit`. One that lies after every hit before it is new; one that comes out of that order
+    // is kept until the set is settled. Stops the run when the memory for it cannot be had ("Not
+    // enough memory." on standard output).
     void Add(const Hit& hit) {
-        // Most hits come after the one before them, into room the set has already.
-        if (table_.empty() && hits_.size() < hits_.capacity() &&
-            (hits_.empty() || PositionKey(Shown(hit)) > PositionKey(Shown(hits_.back())))) {
+        // Most hits come after the one before them, or into a set that has come out of order,
+        // and into room the set has already.
+        uint64_t key = PositionKey(Shown(hit));
+        if (hits_.size() < hits_.capacity() && (!ascending_ || hits_.empty() || key > lastKey_)) {
             hits_.push_back(hit);
+            lastKey_ = key;
             return;
         }
-        AddGrowing(hit);
+        AddGrowing(hit, key);
     }
 
-    // Whether the set holds a hit with the position `at`. Stops the run as Add does.
+    // Drops each hit whose position came before it, keeping the order of the others. A keyword's
+    // search settles its set when its scan is over.
+    void Settle();
+
+    // Whether the set holds a hit with the position `at`. Settles the set first; stops the run as
+    // Add does.
     bool Holds(Position at);
 
     // A position as one number, in the order of positions.
     static uint64_t PositionKey(Position at) { return static_cast<uint64_t>(at.block) << 16 | at.offset; }
 
 private:
-    void AddGrowing(const Hit& hit);
-    void Insert(const Hit& hit);
-    void ReserveTable();
+    void AddGrowing(const Hit& hit, uint64_t key);
+    void PlaceInTable();
+    void ReserveTable(size_t hits);
 
     bool byHeading_;
     std::vector<Hit> hits_;
-    // The same hits' positions as a hash table of open addressing, for finding one at once. It
-    // stays empty while every hit lies after the one before it: such a set holds no duplicate.
+    bool ascending_ = true;  // every hit lay after the one before it: none came twice
+    uint64_t lastKey_ = 0;   // the key of the last hit, while ascending
+    // The positions of hits_[0, placed_) as a hash table of open addressing, for finding one at
+    // once; made when the set is first looked in or settled after a hit came out of order.
     std::vector<uint64_t> table_;
+    size_t placed_ = 0;
 };
 
 // Adds `hit` to `current` when `previous` is empty (the first keyword) or holds its position.

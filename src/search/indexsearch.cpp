@@ -85,14 +85,20 @@ int CompoundItemSearch(BookSearch& search, KeyEntry& entry) {
     NoIndex();
 }
 
-}  // namespace
-
-int IndexSearch(BookSearch& search, KeyEntry& entry) {
-    SeionKey(entry.key, entry.seion, search.pages.QzgMode());
+int SearchOfKind(BookSearch& search, KeyEntry& entry) {
     switch (entry.ref) {
     case kAgreementSearch: return AgreementSearch(search, entry);
     case kConditionSearch: return ConditionSearch(search, entry);
     case kCompoundSearch: return CompoundItemSearch(search, entry);
     default: return 1;
     }
+}
+
+}  // namespace
+
+int IndexSearch(BookSearch& search, KeyEntry& entry) {
+    SeionKey(entry.key, entry.seion, search.pages.QzgMode());
+    int found = SearchOfKind(search, entry);
+    search.current.Settle();
+    return found;
 }

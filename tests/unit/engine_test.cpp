@@ -382,8 +382,8 @@ std::vector<size_t> FirstOf(size_t count) {
     return places;
 }
 
-// Hits added one after another: a set keeps each position once, the first hit that had it, in
-// the order found. A set that shows headings identifies a hit by its heading position where the
+// Hits added one after another: a settled set keeps each position once, the first hit that had
+// it, in the order found. A set that shows headings identifies a hit by its heading position where the
 // hit has one; a set that does not, by its text position.
 TEST(HitSet, KeepsEachPositionOnceInTheOrderFound) {
     struct Case {
@@ -424,6 +424,7 @@ TEST(HitSet, KeepsEachPositionOnceInTheOrderFound) {
             for (const Hit& hit : c.added) {
                 set.Add(hit);
             }
+            set.Settle();
             EXPECT_EQ(set.ShowsHeadings(), byHeading);
             EXPECT_EQ(Described(set.Hits()), Picked(c.added, byHeading ? c.keptByHeading : c.keptByText))
                 << (byHeading ? "by heading" : "by text");
@@ -471,6 +472,7 @@ TEST(HitSet, HitAddAndNarrowsToThePositionsFoundBefore) {
         for (const Hit& hit : c.found) {
             HitAddAnd(current, previous, hit);
         }
+        current.Settle();
         EXPECT_EQ(Described(current.Hits()), Picked(c.found, c.kept));
         EXPECT_EQ(Described(previous.Hits()), before);  // looking in a set changes nothing of it
     }
@@ -492,10 +494,15 @@ TEST(HitSet, HoldsTheIdentifyingPositions) {
     EXPECT_FALSE(byHeading.Holds(a));
     EXPECT_TRUE(byHeading.Holds(e));
     EXPECT_TRUE(byHeading.Holds(b));
-    // a set looked in takes hits on as before
+    // a set looked in takes hits on as before, and knows them when looked in again
     byText.Add(TextHit(a));
     byText.Add(TextHit(At(0, 0)));
-    EXPECT_EQ(Described(byText.Hits()), (std::vector<std::string>{"1:0/9:2047", "1:10", "0:0"}));
+    byText.Add(TextHit(At(5, 0)));
+    EXPECT_TRUE(byText.Holds(At(5, 0)));
+    byText.Add(TextHit(At(5, 0)));
+    byText.Add(TextHit(b));
+    byText.Settle();
+    EXPECT_EQ(Described(byText.Hits()), (std::vector<std::string>{"1:0/9:2047", "1:10", "0:0", "5:0"}));
 }
 
 // --- query lines ------------------------------------------------------------------------------
