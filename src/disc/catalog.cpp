@@ -10,6 +10,7 @@
 #include "format/readnum.h"
 #include "format/xlatstr.h"
 #include "platform/console.h"
+#include "platform/isoimage.h"
 
 namespace {
 
@@ -59,6 +60,12 @@ std::unique_ptr<DiscFile> Disc::OpenFile(const std::string& name) {
     switch (fault) {
     case DiscFault::kNone: break;
     case DiscFault::kNotAnImage: Fail("%sはディレクトリでもISO 9660のディスクイメージでもありません．\n", image.c_str());
+    case DiscFault::kNoImageLibrary: {
+        std::string error;
+        IsoLibrary::Shared(error);
+        Fail("ディスクイメージ%sを読むライブラリ%sを読み込めません(%s)．\n", image.c_str(), IsoLibrary::kFileName,
+             ConsoleEcho(error).c_str());
+    }
     case DiscFault::kDirectoryOutside:
         Fail("ディスクイメージ%sが壊れています．%sへのディレクトリがイメージの外を指しています．\n", image.c_str(),
              name.c_str());

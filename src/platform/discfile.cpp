@@ -303,11 +303,17 @@ std::unique_ptr<DiscFile> DiscDrive::Open(std::string_view name, DiscFault& faul
         return OpenInDirectory(name);
     }
     if (!imageTried_) {
-        image_ = IsoImage::Open(path_);
+        std::string error;
+        if (const IsoLibrary* library = IsoLibrary::Shared(error)) {
+            image_ = IsoImage::Open(path_, *library);
+            imageFault_ = image_ == nullptr ? DiscFault::kNotAnImage : DiscFault::kNone;
+        } else {
+            imageFault_ = DiscFault::kNoImageLibrary;
+        }
         imageTried_ = true;
     }
     if (image_ == nullptr) {
-        Fail(EINVAL, fault, DiscFault::kNotAnImage);
+        Fail(imageFault_ == DiscFault::kNoImageLibrary ? ELIBACC : EINVAL, fault, imageFault_);
         return nullptr;
     }
     std::optional<ImageEntry> entry = FindInImage(*image_, name, fault);

@@ -96,6 +96,7 @@ private:
 enum class DiscFault {
     kNone,                 // nothing: the file is not there, or the drive is no image
     kNotAnImage,           // the drive is a regular file but no ISO 9660 image
+    kNoImageLibrary,       // the library that reads images (IsoLibrary::kFileName) cannot be loaded
     kDirectoryOutside,     // a directory on the way lies past the end of the image
     kDirectoryUnreadable,  // a directory on the way cannot be read
     kMultiExtent,          // the file is recorded in several extents
@@ -130,8 +131,9 @@ private:
     bool isImage_;                    // the path names a regular file
     // The directories listed so far, by path; none for one that could not be listed.
     std::map<std::string, std::optional<std::vector<std::string>>> listings_;
-    bool imageTried_ = false;         // the image has been opened, or found to be none
-    std::unique_ptr<IsoImage> image_;  // null until tried, and when the file is no image
+    bool imageTried_ = false;         // the image has been opened, or could not be
+    std::unique_ptr<IsoImage> image_;  // null until tried, and when it could not be opened
+    DiscFault imageFault_ = DiscFault::kNone;  // why it could not be
 };
 
 // Whether `drivePath` names a disc image rather than a directory.

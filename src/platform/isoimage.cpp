@@ -8,15 +8,45 @@
 // never cross a sector, and a length of 0 ends the records of a sector. A directory is read only
 // when it lies within the image. The library's own warnings about a damaged image are silenced:
 // what went wrong is the caller's to say.
+//
+// The library is opened with dlopen by the file name of its SONAME, and each function is looked
+// up by the name it has in the library's header, its type taken from the declaration there, so
+// that a function's type cannot differ from the library's own. libcdio's functions (the lists of
+// entries, the log handler) are found through the same handle: dlopen loads libcdio as
+// libiso9660's dependency, and a lookup through a handle searches the library's dependencies too.
 #include "platform/isoimage.h"
 
 #include <cdio/iso9660.h>
 #include <cdio/logging.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#ifndef QZ_ISO9660_SONAME
+#error "QZ_ISO9660_SONAME names the file of libiso9660 to open (its SONAME, found when the build is configured)"
+#endif
+
+// Every function of the libraries that images are read with, by the name it is declared under.
+#define QZ_ISO_FUNCTIONS(X)  \
+    X(iso9660_open_ext)      \
+    X(iso9660_close)         \
+    X(iso9660_ifs_stat)      \
+    X(iso9660_stat_free)     \
+    X(iso9660_ifs_readdir)   \
+    X(iso9660_filelist_free) \
+    X(_cdio_list_begin)      \
+    X(_cdio_list_node_next)  \
+    X(_cdio_list_node_data)  \
+    X(cdio_log_set_handler)
+
+struct IsoLibrary::Functions {
+#define QZ_ISO_DECLARE(name) decltype(&::name) name = nullptr;
+    QZ_ISO_FUNCTIONS(QZ_ISO_DECLARE)
+#undef QZ_ISO_DECLARE
+};
 
 struct IsoImageHandle {
     iso9660_t* iso;
@@ -33,6 +63,21 @@ constexpr size_t kInterleaveGapOffset = 27;
 constexpr uint8_t kMoreExtentsFlag = 0x80;
 
 void IgnoreLog(cdio_log_level_t, const char*) {}
+
+// Sets `slot` to the function `name` of the library `handle`; false, with `error` saying why,
+// when the library has none.
+template <typename Function>
+bool LookUp(void* handle, const char* name, Function*& slot, std::string& error) {
+    dlerror();
+    void* symbol = dlsym(handle, name);
+    if (symbol == nullptr) {
+        const char* why = dlerror();
+        error = why != nullptr ? why : std::string(name) + ": undefined symbol";
+        return false;
+    }
+    slot = reinterpret_cast<Function*>(symbol);
+    return true;
+}
 
 ImageEntry EntryOf(const iso9660_stat_t& stat) {
     ImageEntry entry;
@@ -67,34 +112,86 @@ void MarkRecording(const unsigned char* sector, std::vector<ImageEntry>& entries
 
 }  // namespace
 
-std::unique_ptr<IsoImage> IsoImage::Open(const std::string& path) {
-    cdio_log_set_handler(IgnoreLog);
+const char* const IsoLibrary::kFileName = QZ_ISO9660_SONAME;
+
+std::unique_ptr<IsoLibrary> IsoLibrary::Load(const char* fileName, std::string& error) {
+    // RTLD_NOW: a library that lacks a symbol that it or libcdio needs fails here, not in the
+    // middle of reading an image. RTLD_LOCAL: its symbols stay out of the program's namespace.
+    void* handle = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = dlerror();
+        error = why != nullptr ? why : std::string(fileName) + ": cannot be opened";
+        return nullptr;
+    }
+    auto functions = std::make_unique<Functions>();
+    bool found = true;
+#define QZ_ISO_LOOK_UP(name) found = found && LookUp(handle, #name, functions->name, error);
+    QZ_ISO_FUNCTIONS(QZ_ISO_LOOK_UP)
+#undef QZ_ISO_LOOK_UP
+    if (!found) {
+        dlclose(handle);
+        return nullptr;
+    }
+    functions->cdio_log_set_handler(IgnoreLog);
+    return std::unique_ptr<IsoLibrary>(new IsoLibrary(handle, std::move(functions)));
+}
+
+// The library is loaded once for the process and never closed. It is process-wide state because
+// loading it is the process's business, not a run's: the dynamic linker maps one copy into the
+// process however often it is opened, libcdio's log handler is libcdio's own process-wide
+// state, and every image of every run (each query of a stream, each drive of a test or a
+// harness) reads through the same functions. A failure to load it is kept as well, so that it
+// is tried once. Since it is never closed, no image, whatever object holds its drive and
+// whenever that object is destroyed, outlives the code that reads it.
+const IsoLibrary* IsoLibrary::Shared(std::string& error) {
+    struct Loaded {
+        const IsoLibrary* library;
+        std::string error;
+    };
+    static const Loaded loaded = [] {
+        Loaded result;
+        result.library = Load(kFileName, result.error).release();
+        return result;
+    }();
+    error = loaded.error;
+    return loaded.library;
+}
+
+IsoLibrary::IsoLibrary(void* handle, std::unique_ptr<Functions> functions)
+    : handle_(handle), functions_(std::move(functions)) {}
+
+IsoLibrary::~IsoLibrary() { dlclose(handle_); }
+
+std::unique_ptr<IsoImage> IsoImage::Open(const std::string& path, const IsoLibrary& library) {
+    const IsoLibrary::Functions& iso9660 = *library.functions_;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return nullptr;
     }
     struct stat status;
-    iso9660_t* iso = fstat(fd, &status) == 0 ? iso9660_open_ext(path.c_str(), ISO_EXTENSION_ALL) : nullptr;
-    iso9660_stat_t* root = iso != nullptr ? iso9660_ifs_stat(iso, "/") : nullptr;
+    iso9660_t* iso = fstat(fd, &status) == 0 ? iso9660.iso9660_open_ext(path.c_str(), ISO_EXTENSION_ALL) : nullptr;
+    iso9660_stat_t* root = iso != nullptr ? iso9660.iso9660_ifs_stat(iso, "/") : nullptr;
     if (root == nullptr) {
         if (iso != nullptr) {
-            iso9660_close(iso);
+            iso9660.iso9660_close(iso);
         }
         close(fd);
         errno = EINVAL;
         return nullptr;
     }
-    std::unique_ptr<IsoImage> image(new IsoImage(new IsoImageHandle{iso}, fd, static_cast<uint64_t>(status.st_size)));
+    std::unique_ptr<IsoImage> image(
+        new IsoImage(library, new IsoImageHandle{iso}, fd, static_cast<uint64_t>(status.st_size)));
     image->root_ = EntryOf(*root);
     image->root_.directory = true;
-    iso9660_stat_free(root);
+    iso9660.iso9660_stat_free(root);
     return image;
 }
 
-IsoImage::IsoImage(IsoImageHandle* handle, int fd, uint64_t size) : handle_(handle), fd_(fd), size_(size) {}
+IsoImage::IsoImage(const IsoLibrary& library, IsoImageHandle* handle, int fd, uint64_t size)
+    : library_(library), handle_(handle), fd_(fd), size_(size) {}
 
 IsoImage::~IsoImage() {
-    iso9660_close(handle_->iso);
+    library_.functions_->iso9660_close(handle_->iso);
     delete handle_;
     close(fd_);
 }
@@ -103,19 +200,20 @@ const std::vector<ImageEntry>* IsoImage::List(const ImageEntry& directory, const
     if (auto found = listed_.find(directory.start); found != listed_.end()) {
         return &found->second;
     }
-    CdioISO9660FileList_t* list = iso9660_ifs_readdir(handle_->iso, path.c_str());
+    const IsoLibrary::Functions& iso9660 = *library_.functions_;
+    CdioISO9660FileList_t* list = iso9660.iso9660_ifs_readdir(handle_->iso, path.c_str());
     if (list == nullptr) {
         return nullptr;
     }
     std::vector<ImageEntry> entries;
-    for (CdioListNode_t* node = _cdio_list_begin(list); node != nullptr; node = _cdio_list_node_next(node)) {
-        const auto* stat = static_cast<const iso9660_stat_t*>(_cdio_list_node_data(node));
+    for (CdioListNode_t* node = iso9660._cdio_list_begin(list); node != nullptr; node = iso9660._cdio_list_node_next(node)) {
+        const auto* stat = static_cast<const iso9660_stat_t*>(iso9660._cdio_list_node_data(node));
         std::string name = stat->filename;
         if (name != "." && name != "..") {
             entries.push_back(EntryOf(*stat));
         }
     }
-    iso9660_filelist_free(list);
+    iso9660.iso9660_filelist_free(list);
     unsigned char sector[kSectorSize];
     for (uint64_t at = 0; at < directory.size; at += kSectorSize) {
         if (pread(fd_, sector, kSectorSize, static_cast<off_t>(directory.start + at)) != static_cast<ssize_t>(kSectorSize)) {

@@ -2,6 +2,9 @@
 // directory with their names (the Joliet or Rock Ridge names where the image has them), where
 // each file lies in the image, and whether a file is recorded in a way that is not one run of
 // sectors (in several extents, or interleaved).
+//
+// The library is not linked but opened (dlopen) when the first image is, so that a run on a disc
+// directory does not load it, nor libcdio, which it brings along as its own dependency.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +23,42 @@ struct ImageEntry {
     bool interleaved = false;  // recorded in file units with gaps between them
 };
 
+// libiso9660, loaded: the library's handle and the functions that images are read with.
+class IsoLibrary {
+public:
+    // The file name of the library that images are read with: the SONAME of the libiso9660 that
+    // the programs were built with.
+    static const char* const kFileName;
+
+    // Opens the library file `fileName` (binding every symbol now, adding none to the process's
+    // global ones) and looks up each function that images are read with; null when it cannot be
+    // opened or lacks one of them, with `error` saying why in the dynamic linker's words. The
+    // library is closed with the object, which must outlive the images opened through it.
+    static std::unique_ptr<IsoLibrary> Load(const char* fileName, std::string& error);
+
+    // kFileName, loaded at the first call and kept for the rest of the process; null, then and
+    // at every later call, when it could not be loaded, with `error` saying why.
+    static const IsoLibrary* Shared(std::string& error);
+
+    ~IsoLibrary();
+    IsoLibrary(const IsoLibrary&) = delete;
+    IsoLibrary& operator=(const IsoLibrary&) = delete;
+
+private:
+    struct Functions;  // typed as the library's header declares them
+    IsoLibrary(void* handle, std::unique_ptr<Functions> functions);
+    friend class IsoImage;
+
+    void* handle_;
+    std::unique_ptr<Functions> functions_;
+};
+
 struct IsoImageHandle;  // the library's own state of an open image
 
 class IsoImage {
 public:
-    // Opens the image at `path`; null when it is not an ISO 9660 image.
-    static std::unique_ptr<IsoImage> Open(const std::string& path);
+    // Opens the image at `path`, read through `library`; null when it is not an ISO 9660 image.
+    static std::unique_ptr<IsoImage> Open(const std::string& path, const IsoLibrary& library);
     ~IsoImage();
     IsoImage(const IsoImage&) = delete;
     IsoImage& operator=(const IsoImage&) = delete;
@@ -45,8 +78,9 @@ public:
     int fd() const { return fd_; }
 
 private:
-    IsoImage(IsoImageHandle* handle, int fd, uint64_t size);
+    IsoImage(const IsoLibrary& library, IsoImageHandle* handle, int fd, uint64_t size);
 
+    const IsoLibrary& library_;
     IsoImageHandle* handle_;
     int fd_;
     uint64_t size_;  // bytes of the image file

@@ -21,6 +21,10 @@ expected=$'『出典：台所のことば』\n\nはし【箸】\nはし【端】
 [[ $found == "$expected" ]] || { echo "the installed qz found:"; echo "$found"; exit 1; }
 mapped=$(cd "$work" && env -i LC_ALL=C.UTF-8 "$work/usr/bin/qz" -d kitchen -tg "$work/usr/share/doc/qz/kitchen.map" -t ほっけ)
 [[ $mapped == *ほっけ【𩸽】* ]] || { echo "the installed map gave:"; echo "$mapped"; exit 1; }
+# An image is read through the library that the installed qz opens when it meets one.
+genisoimage -quiet -o "$work/kitchen.iso" "$work/kitchen"
+imaged=$(cd "$work" && env -i LC_ALL=C.UTF-8 "$work/usr/bin/qz" -d kitchen.iso -t はし 2>&1)
+[[ $imaged == "$expected" ]] || { echo "the installed qz found on the image:"; echo "$imaged"; exit 1; }
 
 (cd "$build" && cpack -G DEB -B "$work/package" > "$work/cpack.log") || { cat "$work/cpack.log"; exit 1; }
 deb=$(echo "$work"/package/*.deb)
@@ -31,3 +35,14 @@ if [[ $installed != "$packaged" ]]; then
     diff <(echo "$installed") <(echo "$packaged") || true
     exit 1
 fi
+
+# The programs open libiso9660 rather than link it, so no dependency of theirs brings it: the
+# package must depend on a package that ships it.
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in $(echo "$depends" | sed 's/([^)]*)//g; s/[,|]/ /g'); do
+    if dpkg -L "$package" 2> /dev/null | grep '/libiso9660\.so\.[0-9]*$' > /dev/null; then
+        exit 0
+    fi
+done
+echo "the package depends on no package that ships libiso9660: $depends"
+exit 1

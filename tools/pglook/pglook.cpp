@@ -26,6 +26,7 @@
 #include "format/readnum.h"
 #include "platform/console.h"
 #include "platform/discfile.h"
+#include "platform/isoimage.h"
 #include "text/pagedump.h"
 
 namespace {
@@ -131,7 +132,9 @@ int ReadCommandLine(int argc, char** argv, Request& request) {
     return -1;
 }
 
-// The file to dump: a file of the file system, or IMAGE:PATH, the file PATH of a disc image.
+// The file to dump: a file of the file system, or IMAGE:PATH, the file PATH of a disc image. An
+// image that cannot be read for want of the library that reads images is said so on standard
+// error, before the line that every file that cannot be opened gets.
 std::unique_ptr<DiscFile> OpenDumped(const std::string& name) {
     if (std::unique_ptr<DiscFile> file = DiscFile::Open(name)) {
         return file;
@@ -139,7 +142,14 @@ std::unique_ptr<DiscFile> OpenDumped(const std::string& name) {
     for (size_t colon = name.find(':'); colon != std::string::npos; colon = name.find(':', colon + 1)) {
         if (std::string image = name.substr(0, colon); IsDiscImage(image)) {
             DiscFault fault;
-            return DiscDrive(image).Open(name.substr(colon + 1), fault);
+            std::unique_ptr<DiscFile> file = DiscDrive(image).Open(name.substr(colon + 1), fault);
+            if (fault == DiscFault::kNoImageLibrary) {
+                std::string error;
+                IsoLibrary::Shared(error);
+                ConsolePrintf(kStderr, "pglook: ディスクイメージ%sを読むライブラリ%sを読み込めません(%s)．\n",
+                              ConsoleEcho(image).c_str(), IsoLibrary::kFileName, ConsoleEcho(error).c_str());
+            }
+            return file;
         }
     }
     return nullptr;
