@@ -26,6 +26,7 @@
 
 #include "book.h"
 #include "disc.h"
+#include "largebook.h"
 #include "spawn.h"
 #include "text.h"
 
@@ -34,63 +35,13 @@ namespace {
 // <chrono> cannot be used here: its texts have a character that code page 932 lacks.
 using bench::Now;
 
-constexpr int kEntries = 500000;
+using bench::LargeBook;
+constexpr int kEntries = bench::kLargeBookEntries;
 constexpr int kRuns = 9;
 
 // The book writer takes UTF-8 (u8"" literals); the viewer's arguments are Shift-JIS, as narrow
 // literals are.
 using mkbook::U8;
-
-// Kana digits: kana keys are a prefix and five of these, so that each key is unique and the
-// prefixes pick out known numbers of entries.
-const char8_t* const kKanaDigits[] = {u8"あ", u8"い", u8"う", u8"え", u8"お", u8"な", u8"に", u8"ぬ", u8"ね", u8"の"};
-
-std::string KanaNumber(int n) {
-    std::string digits;
-    for (int divisor = 10000; divisor > 0; divisor /= 10) {
-        digits += U8(kKanaDigits[n / divisor % 10]);
-    }
-    return digits;
-}
-
-std::string LetterNumber(int n) {
-    std::string letters;
-    for (int i = 0; i < 4; ++i) {
-        letters.insert(letters.begin(), static_cast<char>('A' + n % 26));
-        n /= 26;
-    }
-    return letters;
-}
-
-// Entries 0-99,999 have the kana keys さ and five digits; the others た, a digit for the hundred
-// thousands and five digits. Entries 50,000-149,999 have the alphabet keys B and four letters.
-// The kana keys are in a forward and a condition index; those of entries 0-199,999 are also the
-// keys of the one item of compound search 1, which has an index of its own.
-mkbook::Book LargeBook() {
-    mkbook::Book book;
-    book.entries.reserve(kEntries);
-    mkbook::CompoundItem item{.name = U8(u8"読み"), .indexes = {{.type = 0xA1}}};
-    for (int i = 0; i < kEntries; ++i) {
-        std::string number = std::to_string(i);
-        mkbook::EntryKeys keys;
-        std::string prefix = i < 100000 ? U8(u8"さ") : U8(u8"た") + U8(kKanaDigits[i / 100000]);
-        keys.kana.push_back(prefix + KanaNumber(i % 100000));
-        if (i >= 50000 && i < 150000) {
-            keys.alphabet.push_back("B" + LetterNumber(i));
-        }
-        if (i < 200000) {
-            item.keys.push_back({static_cast<size_t>(i), keys.kana[0]});
-        }
-        mkbook::AddEntry(book, U8(u8"見出し") + number, {U8(u8"本文の一行目、項目") + number + U8(u8"。")}, keys);
-    }
-    for (uint8_t type : {0x90, 0x92, 0x80}) {
-        mkbook::BookIndex index;
-        index.type = type;
-        book.indexes.push_back(index);
-    }
-    book.compounds = {{.items = {item}}};
-    return book;
-}
 
 struct Measure {
     double seconds;
@@ -128,30 +79,10 @@ void Report(const char* what, long hits, const Measure& m, double start) {
     fflush(stdout);
 }
 
-// Runs `arguments` (the program first, looked for along PATH) to its end; false when it failed.
-bool RunToEnd(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (std::string& word : arguments) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid;
-    int status;
-    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid &&
-           WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void WriteLargeDisc(const std::filesystem::path& work) {
     double start = Now();
     mkbook::BookImage image = mkbook::BuildBook(LargeBook());
-    mkbook::Disc disc;
-    mkbook::DiscBook entry;
-    entry.number = 1;
-    entry.title = U8(u8"大きな本");
-    entry.directory = "LARGE";
-    entry.bookFile = image.bytes;
-    disc.books = {entry};
-    mkbook::WriteDisc(disc, work);
+    bench::WriteOneBookDisc(image.bytes, work);
     printf("book of %d entries, %zu bytes, written in %.1f s\n\n", kEntries, image.bytes.size(), Now() - start);
     fflush(stdout);
 }
@@ -223,7 +154,7 @@ int main(int argc, char** argv) {
     }
     WriteLargeDisc(argv[2]);
     std::string image = std::string(argv[2]) + ".iso";
-    if (!RunToEnd({"genisoimage", "-quiet", "-iso-level", "1", "-o", image, argv[2]})) {
+    if (!bench::RunToEnd({"genisoimage", "-quiet", "-iso-level", "1", "-o", image, argv[2]})) {
         fprintf(stderr, "search_bench: genisoimage could not make %s\n", image.c_str());
         return 1;
     }

@@ -121,4 +121,17 @@ inline int SpawnToPipe(const std::string& program, const std::vector<std::string
     return Wait(pid, usage);
 }
 
+// Runs `arguments` (the program first, looked for along PATH) to its end; false when it failed.
+inline bool RunToEnd(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& word : arguments) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid;
+    int status;
+    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid &&
+           WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace bench

@@ -2,9 +2,8 @@
 //
 // Usage: speed_bench QZ QZ98 WORK-DIRECTORY [REFERENCE-QZ REFERENCE-QZ98]
 //
-// Writes in WORK-DIRECTORY, with the book writer, two discs of one book of the 500,000 entries of
-// search_bench (a kana forward index, an alphabet forward index, a kana condition index, a
-// compound search item with an index of its own, and a kana backward index besides):
+// Writes in WORK-DIRECTORY, with the book writer, two discs of the book of largebook.h (the
+// 500,000 entries that search_bench searches too):
 //   inorder/    the entries' kana keys in the order of the entries, so that the index lists
 //               the entries in the order their texts and headings are stored;
 //   unordered/  the same entries, the kana keys given to them through a fixed pseudo-random
@@ -84,6 +83,7 @@
 #include "disc.h"
 #include "format/bookformat.h"
 #include "jis.h"
+#include "largebook.h"
 #include "spawn.h"
 #include "text.h"
 
@@ -94,7 +94,8 @@ using bench::Now;
 using Environment = bench::Environment;
 namespace fs = std::filesystem;
 
-constexpr int kEntries = 500000;
+using bench::LargeBook;
+constexpr int kEntries = bench::kLargeBookEntries;
 constexpr int kForwardHits = 100000;  // keys that begin with さ
 constexpr int kFloorRuns = 21;
 constexpr int kOrderRuns = 15;
@@ -114,34 +115,6 @@ const char* Utf8(const char8_t* text) { return reinterpret_cast<const char*>(tex
 
 // --- the books -------------------------------------------------------------------------------
 
-// Kana digits: kana keys are a prefix and five of these, so that each key is unique and the
-// prefixes pick out known numbers of entries.
-const char8_t* const kKanaDigits[] = {u8"あ", u8"い", u8"う", u8"え", u8"お", u8"な", u8"に", u8"ぬ", u8"ね", u8"の"};
-
-std::string KanaNumber(int n) {
-    std::string digits;
-    for (int divisor = 10000; divisor > 0; divisor /= 10) {
-        digits += U8(kKanaDigits[n / divisor % 10]);
-    }
-    return digits;
-}
-
-// Kana key number `n`: keys 0-99,999 are さ and five digits, the others た, a digit for the
-// hundred thousands and five digits.
-std::string KanaKey(int n) {
-    std::string prefix = n < 100000 ? U8(u8"さ") : U8(u8"た") + U8(kKanaDigits[n / 100000]);
-    return prefix + KanaNumber(n % 100000);
-}
-
-std::string LetterNumber(int n) {
-    std::string letters;
-    for (int i = 0; i < 4; ++i) {
-        letters.insert(letters.begin(), static_cast<char>('A' + n % 26));
-        n /= 26;
-    }
-    return letters;
-}
-
 // The key numbers of the entries of the unordered book: a permutation of 0-499,999 shuffled by
 // a fixed sequence of splitmix64, so that every run writes the same book.
 std::vector<int> ShuffledKeys() {
@@ -156,35 +129,6 @@ std::vector<int> ShuffledKeys() {
         std::swap(keys[i], keys[z % (i + 1)]);
     }
     return keys;
-}
-
-// The book of search_bench, entry i with kana key number keyOf[i] (i itself when `keyOf` is
-// empty), and with a kana backward index besides. Entries 50,000-149,999 have the alphabet keys
-// B and four letters; the kana keys of entries 0-199,999 are also the keys of the one item of
-// compound search 1, which has an index of its own.
-mkbook::Book LargeBook(const std::vector<int>& keyOf) {
-    mkbook::Book book;
-    book.entries.reserve(kEntries);
-    mkbook::CompoundItem item{.name = U8(u8"読み"), .indexes = {{.type = 0xA1}}};
-    for (int i = 0; i < kEntries; ++i) {
-        std::string number = std::to_string(i);
-        mkbook::EntryKeys keys;
-        keys.kana.push_back(KanaKey(keyOf.empty() ? i : keyOf[i]));
-        if (i >= 50000 && i < 150000) {
-            keys.alphabet.push_back("B" + LetterNumber(i));
-        }
-        if (i < 200000) {
-            item.keys.push_back({static_cast<size_t>(i), keys.kana[0]});
-        }
-        mkbook::AddEntry(book, U8(u8"見出し") + number, {U8(u8"本文の一行目、項目") + number + U8(u8"。")}, keys);
-    }
-    for (uint8_t type : {0x90, 0x92, 0x80, 0x70}) {
-        mkbook::BookIndex index;
-        index.type = type;
-        book.indexes.push_back(index);
-    }
-    book.compounds = {{.items = {item}}};
-    return book;
 }
 
 // --- the floor's byte ranges -----------------------------------------------------------------
@@ -345,19 +289,6 @@ void WriteFloorRanges(const mkbook::Book& book, const mkbook::BookImage& image, 
 
 // --- writing the work directory --------------------------------------------------------------
 
-// Runs `arguments` (the program first, looked for along PATH) to its end; false when it failed.
-bool RunToEnd(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (std::string& word : arguments) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid;
-    int status;
-    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid &&
-           WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
@@ -389,18 +320,11 @@ void WriteDisc(const fs::path& work, const char* name, const std::vector<int>& k
     if (keyOf.empty()) {
         WriteFloorRanges(book, image, work);
     }
-    mkbook::DiscBook entry;
-    entry.number = 1;
-    entry.title = U8(u8"大きな本");
-    entry.directory = "LARGE";
-    entry.bookFile = image.bytes;
-    mkbook::Disc disc;
-    disc.books = {entry};
     fs::path root = work / name;
     fs::remove_all(root);
-    mkbook::WriteDisc(disc, root);
+    bench::WriteOneBookDisc(image.bytes, root);
     std::string iso = root.string() + ".iso";
-    if (!RunToEnd({"genisoimage", "-quiet", "-iso-level", "1", "-o", iso, root.string()})) {
+    if (!bench::RunToEnd({"genisoimage", "-quiet", "-iso-level", "1", "-o", iso, root.string()})) {
         throw std::runtime_error("genisoimage could not make " + iso);
     }
     printf("%s: a book of %d entries, %zu bytes, and its image, written in %.1f s\n", name, kEntries,

@@ -25,6 +25,7 @@
 #include "book.h"
 #include "disc.h"
 #include "jis.h"
+#include "largebook.h"
 #include "spawn.h"
 #include "text.h"
 
@@ -69,14 +70,7 @@ mkbook::Book LargeBook() {
 void WriteLargeDisc(const std::filesystem::path& root) {
     double start = Now();
     mkbook::BookImage image = mkbook::BuildBook(LargeBook());
-    mkbook::DiscBook entry;
-    entry.number = 1;
-    entry.title = U8(u8"大きな本");
-    entry.directory = "LARGE";
-    entry.bookFile = image.bytes;
-    mkbook::Disc disc;
-    disc.books = {entry};
-    mkbook::WriteDisc(disc, root);
+    bench::WriteOneBookDisc(image.bytes, root);
     printf("book of %d entries, %zu bytes, written in %.1f s\n", kEntries, image.bytes.size(), Now() - start);
     fflush(stdout);
 }
