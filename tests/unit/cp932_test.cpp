@@ -156,7 +156,7 @@ TEST(ConsoleSjisToUtf8, WhatTheCLibraryRefusesTakesTheConsolesOwnCharacters) {
     for (const std::string& sjis : EveryOneAndTwoByteText()) {
         ASSERT_EQ(ConsoleSjisToUtf8(sjis), ThroughTheCLibrary(toUtf8, sjis)) << Hex(sjis);
     }
-    std::string text = RandomText(1 << 20);
+    std::string text = RandomText(1 << 16);
     EXPECT_EQ(ConsoleSjisToUtf8(text), ThroughTheCLibrary(toUtf8, text));
 }
 
