@@ -219,19 +219,6 @@ const DiscFile::Line& DiscFile::Fetch(uint64_t index, const unsigned char*& byte
     return line;
 }
 
-// A file that has shrunk since it was mapped is read by system calls from then on, which find its
-// new end.
-size_t DiscFile::ReadMapped(uint64_t position, void* buffer, size_t count) {
-    uint64_t mapped = mapping_->Length();
-    if (position < mapped && count <= mapped - position) {
-        if (mapping_->Copy(position, buffer, count)) {
-            return count;
-        }
-        mapping_.reset();
-    }
-    return ReadThroughCache(position, buffer, count);
-}
-
 size_t DiscFile::ReadThroughCache(uint64_t position, void* buffer, size_t count) {
     auto* out = static_cast<unsigned char*>(buffer);
     size_t done = 0;

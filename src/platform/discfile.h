@@ -41,7 +41,16 @@ public:
     // holds there: fewer at its end, none beyond it. A part that cannot be read counts as the end.
     size_t ReadAt(uint64_t position, void* buffer, size_t count) {
         if (mapping_ != nullptr) {
-            return ReadMapped(position, buffer, count);
+            uint64_t mapped = mapping_->Length();
+            if (position < mapped && count <= mapped - position) {
+                if (mapping_->Copy(position, buffer, count)) {
+                    return count;
+                }
+                // The file has shrunk since it was mapped: it is read by system calls from now
+                // on, which find its new end.
+                mapping_.reset();
+            }
+            return ReadThroughCache(position, buffer, count);
         }
         // The text renderers read a few dozen bytes at a time, nearly always from the run read last.
         uint64_t from = position - lastStart_;
@@ -78,7 +87,6 @@ private:
     friend class DiscDrive;
     const Line& Fetch(uint64_t index, const unsigned char*& bytes);
     size_t ReadThroughCache(uint64_t position, void* buffer, size_t count);
-    size_t ReadMapped(uint64_t position, void* buffer, size_t count);
 
     int fd_;
     uint64_t start_;   // where the file begins in fd_

@@ -198,7 +198,10 @@ void ReadAhead(TextCursor& cursor, size_t count) {
     if (kept >= count) {
         return;
     }
-    memmove(cursor.ahead, cursor.ahead + cursor.next, kept);
+    // Fewer than `count` bytes are kept, at most one: moved without a call.
+    for (size_t i = 0; i < kept; ++i) {
+        cursor.ahead[i] = cursor.ahead[cursor.next + i];
+    }
     cursor.next = 0;
     cursor.end = kept + cursor.file->ReadAt(cursor.position + kept, cursor.ahead + kept, sizeof cursor.ahead - kept);
 }
