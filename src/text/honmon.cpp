@@ -30,6 +30,7 @@ struct BodyState {
     const BodyReading& reading;
     const GaijiOutput& gaiji;
     TextSink& sink;
+    CharacterRun& run;           // the characters not yet handed to the sink
     bool halfWidth = false;      // inside a half-width run
     int16_t indent = 0;          // current tab indent, in full-width columns
     int16_t endsMet = 0;         // entry ends counted by the three end rules
@@ -37,7 +38,6 @@ struct BodyState {
     bool lineEndSeen = false;    // a line end has been read
     bool entryStartSeen = false; // an entry-start escape has been read
     bool keySeen = false;        // a key start has been read
-    CharacterRun run{sink};
 };
 
 // The escapes that mark the text up, each with the word it traces.
@@ -210,7 +210,10 @@ void RenderBody(DiscFile& file, Position at, const BodyReading& reading, const G
     TracePrintf(reading.trace, "■本文データ (ブロック%08lX オフセット%04X)\n", static_cast<unsigned long>(at.block),
                 at.offset);
     TextCursor cursor = TextAt(file, at);
-    BodyState state{reading, gaiji, sink};
+    // The run stands apart from the state, so that making the state for each text clears no more
+    // than its few fields.
+    CharacterRun run(sink);
+    BodyState state{reading, gaiji, sink, run};
     // At least one unit is read, whatever the end mark count.
     do {
         if (!RenderUnit(cursor, state)) {
