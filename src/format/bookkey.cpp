@@ -44,10 +44,10 @@ bool ToCodes(const std::string& sjis, std::string& codes) {
 }  // namespace
 
 BookKey::BookKey(const std::string& key, bool qzgMode) : qzgMode_(qzgMode) {
-    byCodes_ = qzgMode ? false : ToCodes(key, codes_);
     if (qzgMode) {
         codes_ = key;
     }
+    byCodes_ = !qzgMode && ToCodes(key, codes_);
 }
 
 // The stored key's text ends at its first NUL byte, which has to lie at or after the end of the

@@ -186,13 +186,13 @@ std::unique_ptr<DiscFile> DiscFile::Open(const std::string& path) {
     }
     // Only a regular file tells its length; a device is read until it ends.
     uint64_t length = known && S_ISREG(status.st_mode) ? static_cast<uint64_t>(status.st_size) : UINT64_MAX;
-    return std::unique_ptr<DiscFile>(new DiscFile(fd, 0, length));
+    return std::unique_ptr<DiscFile>(new DiscFile(fd, 0, length, length == UINT64_MAX ? 0 : length));
 }
 
-DiscFile::DiscFile(int fd, uint64_t start, uint64_t length)
+DiscFile::DiscFile(int fd, uint64_t start, uint64_t length, uint64_t held)
     : fd_(fd), start_(start), length_(length), lines_(kLineCount) {
-    if (length != UINT64_MAX && length > kLeastMappedLength) {
-        mapping_ = FileMapping::Map(fd, start, length);
+    if (held > kLeastMappedLength) {
+        mapping_ = FileMapping::Map(fd, start, held);
     }
 }
 
@@ -311,5 +311,8 @@ std::unique_ptr<DiscFile> DiscDrive::Open(std::string_view name, DiscFault& faul
     if (fd < 0) {
         return nullptr;
     }
-    return std::unique_ptr<DiscFile>(new DiscFile(fd, entry->start, entry->size));
+    // A file recorded past the end of a cut image holds only what the image file does.
+    uint64_t imageSize = image_->Size();
+    uint64_t held = entry->start < imageSize ? std::min(entry->size, imageSize - entry->start) : 0;
+    return std::unique_ptr<DiscFile>(new DiscFile(fd, entry->start, entry->size, held));
 }

@@ -82,8 +82,9 @@ private:
         std::unique_ptr<unsigned char[]> bytes;
     };
 
-    // The file `fd`, or the `length` bytes of it from `start`.
-    DiscFile(int fd, uint64_t start = 0, uint64_t length = UINT64_MAX);
+    // The `length` bytes of the file `fd` from `start` (UINT64_MAX: a device, read until it
+    // ends), of which the file holds `held` (what may be mapped).
+    DiscFile(int fd, uint64_t start, uint64_t length, uint64_t held);
     friend class DiscDrive;
     const Line& Fetch(uint64_t index, const unsigned char*& bytes);
     size_t ReadThroughCache(uint64_t position, void* buffer, size_t count);

@@ -5,10 +5,8 @@
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -42,13 +40,6 @@ bool SetGuard() {
 }  // namespace
 
 std::unique_ptr<FileMapping> FileMapping::Map(int fd, uint64_t start, uint64_t length) {
-    // Only what the file holds is mapped: the bytes after its end in its last page read as zeros,
-    // where a read of the file finds its end.
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || start >= static_cast<uint64_t>(status.st_size)) {
-        return nullptr;
-    }
-    length = std::min(length, static_cast<uint64_t>(status.st_size) - start);
     uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     uint64_t lead = start % page;
     if (length == 0 || length > SIZE_MAX - lead) {

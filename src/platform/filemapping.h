@@ -14,8 +14,9 @@
 
 class FileMapping {
 public:
-    // Maps the `length` bytes of `fd` from byte `start`; null when the system will not map them
-    // (an empty part, a file that cannot be mapped).
+    // Maps the `length` bytes of the regular file `fd` from byte `start`, which the file holds
+    // (the bytes after a file's end in its last page would read as zeros, where a read of the file
+    // finds its end); null when the system will not map them.
     static std::unique_ptr<FileMapping> Map(int fd, uint64_t start, uint64_t length);
     ~FileMapping();
     FileMapping(const FileMapping&) = delete;

@@ -66,6 +66,9 @@ public:
     // The root directory.
     const ImageEntry& Root() const { return root_; }
 
+    // The bytes of the image file.
+    uint64_t Size() const { return size_; }
+
     // Whether `entry` lies within the image.
     bool Holds(const ImageEntry& entry) const { return entry.start <= size_ && entry.size <= size_ - entry.start; }
 

@@ -93,10 +93,7 @@ void HitSet::PlaceInTable() {
     placed_ = kept;
 }
 
-void HitSet::Settle() {
-    if (ascending_ && table_.empty()) {
-        return;  // nothing came twice, and nothing is to be looked up
-    }
+void HitSet::PlaceInTableOrStop() {
     try {
         PlaceInTable();
     } catch (const std::bad_alloc&) {
@@ -104,15 +101,17 @@ void HitSet::Settle() {
     }
 }
 
+void HitSet::Settle() {
+    if (!ascending_ || !table_.empty()) {
+        PlaceInTableOrStop();  // else nothing came twice, and nothing is to be looked up
+    }
+}
+
 // The first look into a set makes its table: the next keyword looks in it once for each of its
 // own hits.
 bool HitSet::Holds(Position at) {
     if (table_.empty() || placed_ < hits_.size()) {
-        try {
-            PlaceInTable();
-        } catch (const std::bad_alloc&) {
-            NoMemory();
-        }
+        PlaceInTableOrStop();
     }
     uint64_t key = PositionKey(at);
     return table_[SlotOf(table_, key)] == key;

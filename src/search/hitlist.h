@@ -68,6 +68,7 @@ public:
 private:
     void AddGrowing(const Hit& hit, uint64_t key);
     void PlaceInTable();
+    void PlaceInTableOrStop();  // PlaceInTable, the run stopped when memory runs out
     void ReserveTable(size_t hits);
 
     bool byHeading_;
