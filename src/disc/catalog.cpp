@@ -41,8 +41,9 @@ std::optional<CatalogEntry> ReadEntry(DiscFile& catalog, int layoutNumber, int p
     entry.number = layoutNumber == 1 ? static_cast<signed char>(bytes[kCatalogNumberOffset]) : place;
     entry.directory = Field(bytes + layout.directoryOffset, layout.directorySize);
     UpperKey(entry.directory);
-    entry.title = Field(bytes + layout.titleOffset, layout.titleSize);
-    JisToSjis(entry.title, qzgMode);
+    std::string title = Field(bytes + layout.titleOffset, layout.titleSize);
+    JisToSjis(title, qzgMode);
+    entry.title = ShownAsText(std::move(title));
     return entry;
 }
 
@@ -152,6 +153,10 @@ BookChoice ChooseBook(Disc& disc, const std::string& request) {
         choice.directory = request.substr(0, kRequestDirectoryLimit);
     }
     return choice;
+}
+
+bool NamesBookDirectory(const std::string& directory) {
+    return directory.empty() || (directory.front() != '/' && directory.front() != '\\');
 }
 
 std::string BookFileName(int layout, const std::string& directory) {

@@ -13,8 +13,8 @@
 // One book of the catalog.
 struct CatalogEntry {
     int number = 0;         // layout 1: the entry's number byte; layout 2: its place, from 1
-    std::string directory;  // upper-cased
-    std::string title;      // Shift-JIS
+    std::string directory;  // upper-cased, as the catalog spells it
+    std::string title;      // Shift-JIS, its control bytes shown as '?'
 };
 
 // A disc, as a directory or an image, and its catalog, read when it is first asked for.
@@ -70,6 +70,10 @@ struct BookChoice {
     std::string title;  // empty for a directory taken as asked
 };
 BookChoice ChooseBook(Disc& disc, const std::string& request);
+
+// Whether `directory` may name a book's directory: one below the disc's root, not one named from
+// the root (a name that climbs out of the disc opens nothing anyway).
+bool NamesBookDirectory(const std::string& directory);
 
 // The name of the book file of `directory` in the disc's layout.
 std::string BookFileName(int layout, const std::string& directory);

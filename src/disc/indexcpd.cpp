@@ -1,13 +1,15 @@
 // indexcpd: reads the compound search tables (layout in bookformat.h), each from the first byte
 // of the start block of a type-0xFF entry and as one stream: a header with the item count, then
 // for each item a 32-byte head and its block entries. Counts are not trusted: a table is read as
-// far as the book file holds it in full, and a message says that the rest is missing; all
-// tables together read no more bytes than the file holds.
+// far as its own blocks hold it in full, and a message says that the rest is missing; no byte is
+// read for two tables, so that all of them together cost no more than the file holds.
 #include "disc/indexcpd.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <new>
 
 #include "engine/print.h"
@@ -36,8 +38,9 @@ bool ReadItemHead(DiscFile& file, uint64_t& position, CompoundItem& item, uint8_
     entryCount = head[kItemEntryCountOffset];
     const unsigned char* name = head + kItemNameOffset;
     const void* nul = memchr(name, '\0', kItemNameSize);
-    item.name.assign(reinterpret_cast<const char*>(name), nul ? static_cast<const unsigned char*>(nul) - name : kItemNameSize);
-    JisToSjis(item.name, qzgMode);
+    std::string stored(reinterpret_cast<const char*>(name), nul ? static_cast<const unsigned char*>(nul) - name : kItemNameSize);
+    JisToSjis(stored, qzgMode);
+    item.name = ShownAsText(std::move(stored));
     return true;
 }
 
@@ -65,14 +68,25 @@ struct TableReading {
     bool qzgMode;
     const Trace& trace;
     Reporter& reporter;
-    uint64_t budget;  // bytes the tables may still read
+    std::map<uint64_t, uint64_t> read;  // the byte ranges tables were read from: start to end
 };
 
-// Reads compound search `number` (from 1) from the table of `entry`, from at most the budget's
-// bytes, and takes the bytes it read from the budget.
+// The end of the bytes that the table of `entry`, starting at `start`, may be read from: its
+// blocks, up to the first byte another table was read from. `start` itself when it lies in the
+// bytes of a table read before: a damaged book may list one table a thousand times.
+uint64_t TableEnd(const TableReading& reading, const BlockEntry& entry, uint64_t start) {
+    uint64_t end = start + uint64_t{entry.blockCount} * kBlockSize;
+    auto next = reading.read.upper_bound(start);
+    if (next != reading.read.begin() && std::prev(next)->second > start) {
+        return start;
+    }
+    return next == reading.read.end() ? end : std::min(end, next->first);
+}
+
+// Reads compound search `number` (from 1) from the table of `entry`, from its own bytes only.
 void ReadCompoundSearch(TableReading& reading, int number, const BlockEntry& entry, CompoundSearch& search) {
     uint64_t start = BlockOffset(entry.startBlock);
-    uint64_t end = start + std::min(reading.budget, UINT64_MAX - start);
+    uint64_t end = TableEnd(reading, entry, start);
     unsigned char header[kCompoundHeaderSize];
     bool whole = ReadBefore(reading.file, start, header, sizeof header, end);
     uint16_t count = whole ? BigEndianWord(header) : 0;
@@ -82,7 +96,9 @@ void ReadCompoundSearch(TableReading& reading, int number, const BlockEntry& ent
         reading.reporter.Warn(reading.title, Formatted("複合検索%dのテーブルが途中で切れているので，読めた%d項目だけを使います．\n",
                                                        number, static_cast<int>(search.items.size())));
     }
-    reading.budget -= whole ? position - start : 0;
+    if (whole) {
+        reading.read.emplace(start, position);
+    }
 }
 
 void WriteItemsRule() { ConsoleWrite(kStdout, "  " + RuleChars(2) + "  " + RuleChars(12) + "\n"); }
@@ -112,21 +128,15 @@ std::vector<CompoundSearch> LoadCompound(DiscFile& file, const BlockTable& table
     TracePrintf(trace, "\n■複合検索エントリブロックの読み込み\n");
     std::vector<CompoundSearch> searches;
     try {
-        searches.resize(static_cast<size_t>(table.compoundCount));
-    } catch (const std::bad_alloc&) {
-        return {};  // the book is searched as one without compound searches
-    }
-    try {
         // The tables in the order the block entry table lists them, in one pass over it: a
-        // damaged table may list thousands. Together they read no more bytes than the book
-        // file holds, which the tables of a real book never do: tables of a damaged one that
-        // overlap would otherwise read the same bytes over and over.
-        TableReading reading{file, title, qzgMode, trace, reporter, file.Size()};
-        size_t read = 0;
+        // damaged table may list thousands. Each is read from its own blocks and from bytes no
+        // other table was read from, so that together they cost no more than the bytes the book
+        // file holds, however often a damaged table lists the same blocks.
+        TableReading reading{file, title, qzgMode, trace, reporter, {}};
         for (const BlockEntry& entry : table.entries) {
-            if (entry.typeCode == kCompoundTableType && read < searches.size()) {
-                ReadCompoundSearch(reading, static_cast<int>(read) + 1, entry, searches[read]);
-                ++read;
+            if (entry.typeCode == kCompoundTableType) {
+                int number = static_cast<int>(searches.size()) + 1;
+                ReadCompoundSearch(reading, number, entry, searches.emplace_back());
             }
         }
     } catch (const std::bad_alloc&) {

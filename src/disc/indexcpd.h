@@ -9,7 +9,7 @@
 #include "disc/pageent.h"
 
 struct CompoundItem {
-    std::string name;     // Shift-JIS
+    std::string name;     // Shift-JIS, its control bytes shown as '?'
     EntryTable entries;   // the item's indexes, searched with FindEntry like the book's table
 };
 

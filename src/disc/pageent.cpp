@@ -61,20 +61,17 @@ BlockTable LoadBlockEntries(DiscFile& file, const std::string& title, const Trac
     uint16_t count = headerRead >= 2 ? BigEndianWord(header) : 0;
 
     BlockTable table;
-    try {
-        table.entries.reserve(count + 1);
-    } catch (const std::bad_alloc&) {
-        Fail("ブロックエントリーのメモリーが確保できませんでした．\n");
-    }
+    // The entries are kept as they are read: the count of a damaged header reserves nothing.
     for (uint16_t i = 0; i < count; ++i) {
         unsigned char bytes[kBlockEntrySize];
         if (file.ReadAt(kBookHeaderSize + uint64_t{i} * kBlockEntrySize, bytes, sizeof bytes) != sizeof bytes) {
             reporter.Warn(title, Formatted("ブロックエントリーテーブルが途中で切れているので，読めた%d項目だけを使います．\n", i));
             break;
         }
-        table.entries.push_back(DecodeBlockEntry(bytes));
-        if (bytes[kEntryTypeOffset] == kCompoundTableType) {
-            ++table.compoundCount;
+        try {
+            table.entries.push_back(DecodeBlockEntry(bytes));
+        } catch (const std::bad_alloc&) {
+            Fail("ブロックエントリーのメモリーが確保できませんでした．\n");
         }
     }
     if (trace.on) {

@@ -31,7 +31,6 @@ struct Trace;
 // The block entry table of a book.
 struct BlockTable {
     EntryTable entries;
-    int compoundCount = 0;  // entries of type 0xFF: the book's compound searches
 };
 
 // Reads the block entry table of the book file `file`, tracing it (with the whole table) and

@@ -39,7 +39,7 @@ void ListBooks(Disc& disc, const std::string& request, JsonLines* json) {
     ConsoleWrite(kStdout, "【本ＱＺに含まれる文献】\n  No.  ファイル 文 献 名\n");
     WriteRuleLine();
     for (size_t i = 0; i < listed; ++i) {
-        ConsolePrintf(kStdout, "  %4d %-8s %s\n", entries[i].number, entries[i].directory.c_str(),
+        ConsolePrintf(kStdout, "  %4d %-8s %s\n", entries[i].number, ShownAsText(entries[i].directory).c_str(),
                       entries[i].title.c_str());
     }
     WriteRuleLine();
@@ -182,7 +182,9 @@ Book& Session::OpenBook(const std::string& asked, JsonLines* json) {
     }
     try {
         bool anyEntry = choice.entry.has_value() || count > 1;
-        std::unique_ptr<DiscFile> file = anyEntry ? disc_.OpenFile(BookFileName(disc_.Layout(), choice.directory)) : nullptr;
+        std::unique_ptr<DiscFile> file = anyEntry && NamesBookDirectory(choice.directory)
+                                             ? disc_.OpenFile(BookFileName(disc_.Layout(), choice.directory))
+                                             : nullptr;
         if (file == nullptr) {
             Fail("%sというディレクトリ名も文献No.も見つからないので，STARTファイルがオープンできません．\n",
                  ConsoleEcho(request).c_str());

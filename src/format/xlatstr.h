@@ -62,6 +62,19 @@ inline void JisToSjisChar(uint8_t& first, uint8_t& second, bool qzgMode) {
 // changes. Nothing in QZG mode.
 void JisToSjis(std::string& text, bool qzgMode);
 
+// A name or title read from a disc as the terminal may be given it: each control byte (below
+// 0x20, and 0x7F) becomes '?', so that a disc cannot drive the terminal. No byte of a two-byte
+// Shift-JIS character is one.
+inline std::string ShownAsText(std::string text) {
+    for (char& c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
 // The half-width form of one Shift-JIS character as a NUL-terminated text in `out` (at least 3
 // bytes); returns its length, 1 or 2. A voiced kana gives its half-width kana and the voicing
 // mark; a character without a half-width form is given back unchanged. In QZG mode the first

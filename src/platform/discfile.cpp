@@ -59,6 +59,17 @@ std::string Comparable(std::string_view name) {
     return folded;
 }
 
+// Whether `name` stays inside the disc: whether none of its components is one that DOS compares
+// as "..", which would climb out of it ("..", ".. ", "..;1"). A name from the root is the disc's.
+bool StaysInsideDisc(std::string_view name) {
+    for (std::string_view component : Components(name)) {
+        if (Comparable(component) == "..") {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The entry of `entries` that stands for `component`: one spelled exactly so, else the first
 // that compares equal.
 const ImageEntry* Match(const std::vector<ImageEntry>& entries, std::string_view component) {
@@ -286,6 +297,10 @@ std::unique_ptr<DiscFile> DiscDrive::OpenInDirectory(std::string_view name) {
 
 std::unique_ptr<DiscFile> DiscDrive::Open(std::string_view name, DiscFault& fault) {
     fault = DiscFault::kNone;
+    if (!StaysInsideDisc(name)) {
+        errno = ENOENT;  // as for a name the disc does not hold
+        return nullptr;
+    }
     if (!isImage_) {
         return OpenInDirectory(name);
     }

@@ -126,7 +126,8 @@ public:
     const std::string& Path() const { return path_; }
 
     // Opens the disc file `name`; null, with errno set, when it cannot be opened, and `fault`
-    // saying so when the image is to blame.
+    // saying so when the image is to blame. A name that climbs out of the disc through ".."
+    // is not looked for: it opens nothing, as a name the disc does not hold.
     std::unique_ptr<DiscFile> Open(std::string_view name, DiscFault& fault);
 
 private:

@@ -2,6 +2,9 @@
 // spellings of disc file names, and every failure.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "fixtures.h"
 
 namespace qztest {
@@ -178,6 +181,55 @@ TEST(CatalogTest, TwoByteDirectoryNamesOpenAsTheCatalogSpellsThem) {
     DiscDir dir(disc);
     EXPECT_EQ(RunQz(kDosV, {"-d", dir.path(), "-b", "1", "-cr"}).out, "あ");
     EXPECT_EQ(RunQz(kDosV, {"-d", dir.path(), "-b", "2", "-cr"}).out, "い");
+}
+
+// A catalog names its books by directories of the disc. A directory that climbs out of the
+// disc, in any spelling that DOS compares as "..", or that is named from the root, is not looked
+// for, though a book file lies where it points (beside the disc, or inside it from the root).
+TEST(CatalogTest, DirectoriesThatLeaveTheDiscAreNotOpened) {
+    for (const char* directory : {"..\\OUT", "../OUT", ".. \\OUT", "..;1/OUT", "\\JITEN", "/JITEN"}) {
+        TempDir place;
+        std::filesystem::create_directory(place / "OUT");
+        std::ofstream(place / "OUT/START").flush();
+        mkbook::Disc disc;
+        disc.books = {EmptyBook(1, U8(u8"小辞典"), directory)};
+        disc.books[0].directoryOnDisc = "JITEN";
+        mkbook::WriteDisc(disc, place / "DISC");
+        RunResult result = RunQz(kDosV, {"-d", place / "DISC", "-rc"});
+        EXPECT_EQ(result.status, 2) << directory;
+        EXPECT_EQ(result.out, "") << directory;
+        EXPECT_EQ(result.err,
+                  "qz: (文献=小辞典) というディレクトリ名も文献No.も見つからないので，STARTファイルがオープンできません．\n")
+            << directory;
+    }
+}
+
+// Writes `bytes` over the catalog of the disc at `disc` from byte `at` on.
+void PatchCatalog(const std::filesystem::path& disc, std::streamoff at, const std::string& bytes) {
+    std::fstream catalog(disc / "CATALOG", std::ios::in | std::ios::out | std::ios::binary);
+    catalog.seekp(at);
+    catalog.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Titles and directory names of the catalog that hold control bytes (an escape that would clear
+// the screen, a bell, a delete) reach the terminal with each of them shown as '?', on both
+// consoles: in the book listing, the head of a search-kind list and the messages of a book.
+TEST(CatalogTest, ControlBytesOfTheCatalogAreShownAsQuestionMarks) {
+    DiscDir disc(ThreeBooks(Layout::kCatalog));
+    const std::streamoff entry1 = 16, entry2 = 16 + 40;
+    // 国語辞典 in JIS, after an escape and a bell, and a delete byte without a partner
+    PatchCatalog(disc.path(), entry1 + 2, std::string("\x1B\x07\x39\x71\x38\x6C\x3C\x2D\x45\x35\x7F", 11));
+    PatchCatalog(disc.path(), entry2 + 32, std::string("EI\x1BWA\x07\0\0", 8));
+    const std::string title = "??国語辞典?";
+    const std::string listed = kListHead + kRuleLine + "     1 KOKUGO   " + title + "\n     2 EI?WA?   英和辞典\n" +
+                               "     3 HYAKKA   百科事典\n" + kRuleLine;
+    EXPECT_EQ(RunQz(kDosV, {"-d", disc.path(), "-bc"}).out, listed);
+    EXPECT_EQ(ChosenTitle(disc, "1"), title);
+    RunResult missing = RunQz(kDosV, {"-d", disc.path(), "-b", "1", "-ak", "x"});
+    EXPECT_EQ(missing.err.rfind("qz: (文献=" + title + ") ", 0), 0u) << missing.err;
+    RunResult utf8 = RunQz(kDosV, {"-d", disc.path(), "-bc"}, {"LC_ALL=C.UTF-8"});
+    EXPECT_NE(utf8.out.find(U8(u8"??国語辞典?")), std::string::npos);
+    EXPECT_NE(utf8.out.find("EI?WA?"), std::string::npos);
 }
 
 TEST(CatalogTest, CatalogWinsOverCatalogs) {

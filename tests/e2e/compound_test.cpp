@@ -3,7 +3,11 @@
 // each other, numbers the book does not have, and damaged compound search tables.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+
 #include "book.h"
+#include "jis.h"
 #include "fixtures.h"
 
 namespace qztest {
@@ -160,6 +164,19 @@ TEST(CompoundListTest, BookWithoutCompoundSearchesSaysSo) {
     EXPECT_EQ(keyword.out + keyword.err, "");
 }
 
+// An item name that holds control bytes (an escape, a bell) is listed with each of them shown
+// as '?', so that a book cannot drive the terminal.
+TEST(CompoundListTest, ControlBytesOfItemNamesAreShownAsQuestionMarks) {
+    std::string bytes = mkbook::BuildBook(Kitchen()).bytes;
+    size_t name = bytes.find(mkbook::JisFromUtf8(U8(u8"料理名")));
+    ASSERT_NE(name, std::string::npos);
+    bytes.replace(name, 2, "\x1B\x07");
+    DiscDir disc(OneBookDisc(bytes));
+    RunResult result = RunQz(kDosV, {"-d", disc.path(), "-pc"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, ItemList(1, {"??理名", "材料", "調理法"}));
+}
+
 TEST(CompoundListTest, OneCompoundSearchHasNoSecondList) {
     mkbook::Book book = Kitchen();
     book.compounds.resize(1);
@@ -193,6 +210,9 @@ TEST(CompoundSearchTest, DamagedTablesAreReadAsFarAsTheyGo) {
         {"an item count past the end of the file",
          [](mkbook::Book& book) { book.compounds[1].itemCount = 1000; },
          "qz: (文献=小辞典) 複合検索2のテーブルが途中で切れているので，読めた63項目だけを使います．\n"},
+        {"an item count past the table's block, with the next table after it",
+         [](mkbook::Book& book) { book.compounds[0].itemCount = 1000; },
+         "qz: (文献=小辞典) 複合検索1のテーブルが途中で切れているので，読めた62項目だけを使います．\n"},
         {"an item whose entries run past the end of the file",
          [](mkbook::Book& book) { book.compounds[1].items[0].entryCount = 200; },
          "qz: (文献=小辞典) 複合検索2のテーブルが途中で切れているので，読めた1項目だけを使います．\n"},
@@ -209,29 +229,36 @@ TEST(CompoundSearchTest, DamagedTablesAreReadAsFarAsTheyGo) {
     }
 }
 
-// A damaged block entry table may name one area as a thousand compound search tables. Together
-// they are read from no more bytes than the book file holds, so the items read stay below what
-// the file can hold; compound search 1, read first, is searched as ever.
+// A damaged block entry table may name one area as a thousand compound search tables. Each
+// table is read from its own block only, and bytes that one table was read from are not read
+// again for another, so the items read stay below what the file holds, also when the file
+// claims far more than it holds (a hole of zeros after the book); compound search 1, read first,
+// is searched as ever.
 TEST(CompoundSearchTest, OverlappingTablesReadNoMoreThanTheFileHolds) {
     mkbook::Book book = Kitchen();
     // the block entry table itself, read as a compound search table: its entry count is the
     // item count
     book.extraEntries.assign(1000, {.type = 0xFF, .startBlock = 1, .blockCount = 1});
     std::string bytes = mkbook::BuildBook(book).bytes;
-    DiscDir disc(OneBookDisc(bytes));
-    RunResult result = RunQz(kDosV, {"-d", disc.path(), "-v", "-rc"});
-    EXPECT_EQ(result.status, 0);
-    size_t items = 0;
-    for (size_t at = result.out.find("識別子エントリ数:"); at != std::string::npos;
-         at = result.out.find("識別子エントリ数:", at + 1)) {
-        ++items;
+    for (uintmax_t claimed : {uintmax_t{0}, uintmax_t{1} << 30}) {
+        DiscDir disc(OneBookDisc(bytes));
+        if (claimed != 0) {
+            std::filesystem::resize_file(disc.path() + "/JITEN/START", claimed);
+        }
+        RunResult result = RunQz(kDosV, {"-d", disc.path(), "-v", "-rc"});
+        EXPECT_EQ(result.status, 0) << claimed;
+        size_t items = 0;
+        for (size_t at = result.out.find("識別子エントリ数:"); at != std::string::npos;
+             at = result.out.find("識別子エントリ数:", at + 1)) {
+            ++items;
+        }
+        EXPECT_LE(items, bytes.size() / 32) << claimed;
+        EXPECT_NE(result.err.find("複合検索1002のテーブルが途中で切れているので，読めた0項目だけを使います．\n"),
+                  std::string::npos) << claimed;
+        RunResult search = RunQz(kDosV, {"-d", disc.path(), "-t", "-pk1", "2", "こめ"});
+        EXPECT_EQ(search.status, 0) << claimed;
+        EXPECT_EQ(search.out, kSource + "おにぎり\nやきおにぎり\nすし\n") << claimed;
     }
-    EXPECT_LE(items, bytes.size() / 32);
-    EXPECT_NE(result.err.find("複合検索1002のテーブルが途中で切れているので，読めた0項目だけを使います．\n"),
-              std::string::npos);
-    RunResult search = RunQz(kDosV, {"-d", disc.path(), "-t", "-pk1", "2", "こめ"});
-    EXPECT_EQ(search.status, 0);
-    EXPECT_EQ(search.out, kSource + "おにぎり\nやきおにぎり\nすし\n");
 }
 
 }  // namespace
