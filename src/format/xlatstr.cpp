@@ -92,7 +92,8 @@ constexpr char kHalfWidthKana[] =
     "ｬ ﾔ ｭ ﾕ ｮ ﾖ "                              // ャヤュユョヨ
     "ﾗ ﾘ ﾙ ﾚ ﾛ "                                // ラリルレロ
     "ﾜ ﾜ ｲ ｴ ｦ ﾝ ｳﾞｶ ｹ ";                       // ヮワヰヱヲンヴヵヶ
-static_assert(sizeof kHalfWidthKana == 86 * 2 + 1);
+constexpr int kKanaCount = 86;  // ァ-ヶ
+static_assert(sizeof kHalfWidthKana == kKanaCount * 2 + 1);
 
 // The symbols of 0x8140-0x81AF that have a half-width form, each written as the full-width
 // symbol followed by its one half-width byte. Every other symbol stays full width.
@@ -147,6 +148,43 @@ int KanaPlace(uint16_t code) {
     return -1;
 }
 
+// The katakana at `place` of the kana tables.
+constexpr uint16_t KatakanaAt(int place) {
+    auto code = static_cast<uint16_t>(kFirstKatakana + place);
+    return code >= 0x837F ? code + 1 : code;  // the katakana row has no character at 0x837F
+}
+
+constexpr uint8_t kVoicedMark = 0xDE;      // ﾞ
+constexpr uint8_t kSemiVoicedMark = 0xDF;  // ﾟ
+
+// The voiced and semi-voiced katakana by their half-width forms, as the table of half-width kana
+// gives them: [mark - ﾞ][kana - 0xA0], 0 where a kana and a mark are no katakana's form.
+constexpr std::array<std::array<uint16_t, 0x40>, 2> MakeVoicedKana() {
+    std::array<std::array<uint16_t, 0x40>, 2> table{};
+    for (int place = 0; place < kKanaCount; ++place) {
+        auto kana = static_cast<uint8_t>(kHalfWidthKana[place * 2]);
+        auto mark = static_cast<uint8_t>(kHalfWidthKana[place * 2 + 1]);
+        if (mark == kVoicedMark || mark == kSemiVoicedMark) {
+            table[mark - kVoicedMark][kana - 0xA0] = KatakanaAt(place);
+        }
+    }
+    return table;
+}
+constexpr auto kVoicedKana = MakeVoicedKana();
+static_assert(kVoicedKana[0][0xB6 - 0xA0] == 0x834B && kVoicedKana[1][0xCA - 0xA0] == 0x8370 &&
+              kVoicedKana[0][0xB3 - 0xA0] == 0x8394 && kVoicedKana[0][0xC5 - 0xA0] == 0);  // ｶﾞ ﾊﾟ ｳﾞ ﾅﾞ
+
+// The full-width katakana that the half-width kana `kana` followed by the voicing mark `mark`
+// spell (ｶﾞ is ガ, ﾊﾟ is パ, ｳﾞ is ヴ); 0 when they spell none.
+uint16_t VoicedKana(char kana, char mark) {
+    auto k = static_cast<uint8_t>(kana);
+    auto m = static_cast<uint8_t>(mark);
+    if (k < 0xA0 || k > 0xDF || (m != kVoicedMark && m != kSemiVoicedMark)) {
+        return 0;
+    }
+    return kVoicedKana[m - kVoicedMark][k - 0xA0];
+}
+
 }  // namespace
 
 void UpperKey(std::string& text) {
@@ -177,47 +215,33 @@ bool HanToZenChar(uint8_t byte, char out[2], bool qzgMode) {
     return true;
 }
 
-// The text grows by one byte for every one-byte character that widens. It is first moved to the
-// end of the grown string and then converted from there to the front: the converted bytes never
-// catch up with the ones still to be read.
 size_t HanToZen(std::string& text, bool qzgMode) {
     if (qzgMode) {
         return text.size();
     }
-    char wide[2];
-    size_t growth = 0;
-    for (size_t i = 0; i < text.size();) {
-        if (IsDoubleAt(text, i)) {
-            i += 2;
-        } else {
-            growth += HanToZenChar(text[i], wide, false) ? 1 : 0;
-            i += 1;
-        }
-    }
-    if (growth == 0) {
-        return text.size();
-    }
-
-    size_t length = text.size();
+    std::string wide;
     try {
-        text.resize(length + growth);
+        wide.reserve(text.size() * 2);
     } catch (const std::bad_alloc&) {
         Fail("半角全角変換用ワークメモリーが確保できません．\n");
     }
-    std::copy_backward(text.begin(), text.begin() + length, text.end());
-
-    size_t out = 0;
-    for (size_t i = growth; i < text.size();) {
+    for (size_t i = 0; i < text.size();) {
+        char full[2];
         if (IsDoubleAt(text, i)) {
-            text[out++] = text[i++];
-            text[out++] = text[i++];
-        } else if (HanToZenChar(text[i++], wide, false)) {
-            text[out++] = wide[0];
-            text[out++] = wide[1];
+            wide.append(text, i, 2);
+            i += 2;
+        } else if (!HanToZenChar(text[i], full, false)) {
+            wide += text[i++];
+        } else if (uint16_t voiced = i + 1 < text.size() ? VoicedKana(text[i], text[i + 1]) : 0; voiced != 0) {
+            wide += static_cast<char>(voiced >> 8);
+            wide += static_cast<char>(voiced);
+            i += 2;
         } else {
-            text[out++] = text[i - 1];
+            wide.append(full, 2);
+            i += 1;
         }
     }
+    text.swap(wide);
     return text.size();
 }
 

@@ -22,7 +22,9 @@ void UpperKey(std::string& text);
 bool HanToZenChar(uint8_t byte, char out[2], bool qzgMode);
 
 // Widens every one-byte character that has a full-width form, in place; returns the new length.
-// A lead byte without its trail byte counts as a one-byte character. When the text cannot grow,
+// A half-width kana followed by ﾞ or ﾟ becomes the voiced or semi-voiced katakana where there is
+// one (ｶﾞ ガ, ﾊﾟ パ, ｳﾞ ヴ), as Japanese systems type and store them; elsewhere the mark widens
+// alone. A lead byte without its trail byte counts as a one-byte character. When the text cannot grow,
 // the run stops with status 2. In QZG mode the text is unchanged.
 size_t HanToZen(std::string& text, bool qzgMode);
 

@@ -105,6 +105,10 @@ TEST_P(SearchTest, HeadingsOfEveryMatchInIndexOrder) {
         {{"*し"}, "はし【橋】\nはし【箸】\n"},
         {{"らーめん"}, "らーめん\n"},
         {{"ラーメン"}, "らーめん\n"},
+        // half-width katakana, voiced with a mark of its own
+        {{"ｶﾞｯｺｳ"}, "がっこう【学校】\n"},
+        {{"*ｶﾞｸ"}, "だいがく【大学】\nおんがく【音楽】\n"},
+        {{"ﾗｰﾒﾝ"}, "らーめん\n"},
         // notation and alphabet
         {{"学校"}, "がっこう【学校】\n"},
         {{"学*"}, "がっこう【学校】\nがくせい【学生】\n"},

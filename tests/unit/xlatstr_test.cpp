@@ -58,7 +58,11 @@ TEST(KeyPreparation, KeywordsBecomeKeyClassAndPlainKana) {
         std::string seion;
     };
     const Case cases[] = {
-        {"ｶﾞｯｺｳ", "カ゛ッコウ", 1, "カ゛ツコウ"},  // ゛ is no kana, and is copied
+        {"ｶﾞｯｺｳ", "ガッコウ", 0, "カツコウ"},  // a half-width kana and its voicing mark are one kana
+        {"ﾊﾞﾀｰ", "バター", 0, "ハタア"},
+        {"ﾌﾗｲﾊﾟﾝ", "フライパン", 0, "フライハン"},
+        {"ｳﾞｧｲｵﾘﾝ", "ヴァイオリン", 0, "ヴアイオリン"},
+        {"ﾅﾞｶﾟﾞ", "ナ゛カ゜゛", 1, "ナ゛カ゜゛"},  // marks that make no kana widen alone, and are copied
         {"がっこう", "ガッコウ", 0, "カツコウ"},
         {"ラーメン", "ラーメン", 0, "ラアメン"},
         {"ーア", "ーア", 0, "アア"},  // a leading mark takes ア
@@ -230,7 +234,8 @@ TEST(HanToZenChar, NarrowsBackWithZenToHanChar) {
 TEST(HanToZen, WidensOneByteCharacters) {
     const std::pair<std::string, std::string> cases[] = {
         {"abc", "ａｂｃ"},
-        {"ｶﾞｯｺｳ", "カ゛ッコウ"},
+        {"ｶﾞｯｺｳ", "ガッコウ"},                 // a kana and its voicing mark are one kana
+        {"ﾅﾞﾟ", "ナ゛゜"},                       // marks that make no kana widen alone
         {"aアbイc", "ａアｂイｃ"},
         {"漢字", "漢字"},
         {"表", "表"},                           // trail byte 0x5C is no yen sign
@@ -278,7 +283,8 @@ TEST(HanToZen, WidensOneByteCharacters) {
     _exit(expected && nothingWritten ? status : 100);
 }
 
-// The text is grown in place; when the memory for that cannot be had the program stops.
+// The widened text is made beside the text; when the memory for it cannot be had the program
+// stops.
 TEST(HanToZen, StopsWhenTheTextCannotGrow) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
