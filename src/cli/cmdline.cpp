@@ -9,6 +9,7 @@
 // one lookup.
 #include "cli/cmdline.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -140,6 +141,18 @@ struct Current {
 int16_t GluedNumber(const char* glued) {
     int16_t number = DecimalToShort(glued);
     return number == 0 ? 1 : number;
+}
+
+// The end mark count of -e: a whole number from 1 to 32767 (leading zeros allowed), else a
+// command-line error that names the word.
+int16_t EndMarkCount(const char* word) {
+    char* end = nullptr;
+    long count = word[0] >= '0' && word[0] <= '9' ? strtol(word, &end, 10) : 0;
+    if (end == nullptr || *end != '\0' || count < 1 || count > INT16_MAX) {
+        FailUsageFormatted("オプション'-endcount'の本文終了マーク数'%s'は1から32767までの整数ではありません．\n",
+                           ConsoleEcho(word).c_str());
+    }
+    return static_cast<int16_t>(count);
 }
 
 // The word an option needs after it, or the usage error `missing`.
@@ -289,7 +302,7 @@ void ActOnWord(const char* word, bool inLine, Words& words, KeyList& keyList, Cu
         s.driveGiven = true;
         break;
     case Option::kEndCount:
-        s.endMarkCount = DecimalToShort(TakeArgument(words, "オプション'-endcount'の後ろに本文終了マーク数がありません．\n"));
+        s.endMarkCount = EndMarkCount(TakeArgument(words, "オプション'-endcount'の後ろに本文終了マーク数がありません．\n"));
         break;
     case Option::kHexDump: AddDump(keyList, kHexDump, words); break;
     case Option::kStringDump: AddDump(keyList, kStringDump, words); break;

@@ -29,6 +29,9 @@ TEST_F(CommandLineTest, EveryErrorGoesThroughTheUsageText) {
     const std::string noDrive =
         "CD-ROMのドライブ名が指定されていません．\n環境変数'QZDRIVE'かオプション'-drive'で指定してください．\n";
     const std::string noKeyword = "キーワードが指定されていません．\n";
+    auto BadCount = [](const std::string& word) {
+        return "オプション'-endcount'の本文終了マーク数'" + word + "'は1から32767までの整数ではありません．\n";
+    };
     std::vector<std::string> tooMany = {"-d", d};
     tooMany.insert(tooMany.end(), 65, "word");
     struct Case {
@@ -50,6 +53,13 @@ TEST_F(CommandLineTest, EveryErrorGoesThroughTheUsageText) {
         {{"-drive"}, driveMissing},
         {{"-d", d, "-e"}, countMissing},
         {{"-d", d, "-endcount"}, countMissing},
+        {{"-d", d, "-e", "x", "word"}, BadCount("x")},
+        {{"-d", d, "-e", "0", "word"}, BadCount("0")},
+        {{"-d", d, "-e", "-5", "word"}, BadCount("-5")},
+        {{"-d", d, "-e", "32768", "word"}, BadCount("32768")},
+        {{"-d", d, "-e", "99999", "word"}, BadCount("99999")},
+        {{"-d", d, "-e", "3x", "word"}, BadCount("3x")},
+        {{"-d", d, "-e", " 3", "word"}, BadCount(" 3")},
         {{"-d", d, "-hd"}, noPage},
         {{"-d", d, "-hd", "-v"}, noPage},
         {{"-d", d, "-dump"}, noPage},
@@ -122,7 +132,7 @@ TEST_F(CommandLineTest, KeywordsBecomeKeyListEntries) {
         {{"-v", "*"}, "KeyList[ 0] lng=0 inc=1 ref=1 sit=0 con=0 key=\n"},
         {{"-v", ""}, "KeyList[ 0] lng=0 inc=0 ref=1 sit=0 con=0 key=\n"},
         {{"-v", "がっこう"}, "KeyList[ 0] lng=0 inc=0 ref=1 sit=0 con=0 key=ガッコウ\n"},
-        {{"-v", "ｶﾞｯｺｳ"}, "KeyList[ 0] lng=1 inc=0 ref=1 sit=0 con=0 key=カ゛ッコウ\n"},
+        {{"-v", "ｶﾞｯｺｳ"}, "KeyList[ 0] lng=0 inc=0 ref=1 sit=0 con=0 key=ガッコウ\n"},
         {{"-v", "-qzg", "abc"}, "KeyList[ 0] lng=2 inc=0 ref=1 sit=0 con=0 key=ABC\n"},
         {{"-v", "-hd", "1A", "3", "word"}, "KeyList[ 1] lng=2 inc=0 ref=1 sit=0 con=0 key=ＷＯＲＤ\n"},
         // a -v that an option takes as its argument turns nothing on

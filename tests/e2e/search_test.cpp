@@ -154,10 +154,11 @@ TEST_P(SearchTest, WholeEntriesEndAtTheirEntryEnd) {
     RunResult five = Search({"-e", "5", "はじ"});
     EXPECT_EQ(five.out,
               kSource + "はじ【恥】\nはずかしいこと。\nか【蚊】\nちいさなむし。\nかき【柿】\nあきのくだもの。\n\n");
-
-    // -e 0: one unit, the entry start, and the final line end
-    RunResult zero = Search({"-e", "0", "はじ"});
-    EXPECT_EQ(zero.out, kSource + "\n");
+    EXPECT_EQ(Search({"-e", "005", "はじ"}).out, five.out);
+    // the largest count reads on past the last entry, to the end of the book file
+    RunResult largest = Search({"-e", "32767", "らーめん"});
+    EXPECT_EQ(largest.status, 0);
+    EXPECT_EQ(largest.out.rfind(kSource + "らーめん\nめんりょうり。\nがっこう【学校】\n", 0), 0u);
 }
 
 TEST_P(SearchTest, LatexFramesTheResults) {
