@@ -4,7 +4,8 @@
 // "/" of the rest) and an extension (after the last "." of what remains). A name without an
 // extension gets ".EGt" (LaTeX output) or ".EGn" (plain text). A name without drive and
 // directory is looked for in the current directory and then in each directory of VAROVU
-// (separated by ";"); any other name is opened as it is. Both separators stand for "/".
+// (separated by ";" as on DOS, or ":" as in every Linux path list); any other name is opened as
+// it is. Both separators stand for "/".
 //
 // The file is read in pieces of at most 1024 bytes up to and including a line end, each piece a
 // line of its own; a CR before the line end is dropped. A line is cut at its first "#". Two
@@ -78,7 +79,7 @@ std::string FindTableFile(const std::string& tableName, bool latex) {
     const char* path = getenv("VAROVU");
     std::string directories = path != nullptr ? path : "";
     for (size_t at = 0; at <= directories.size();) {
-        size_t end = directories.find(';', at);
+        size_t end = directories.find_first_of(";:", at);
         std::string place = directories.substr(at, end == std::string::npos ? std::string::npos : end - at);
         at = end == std::string::npos ? directories.size() + 1 : end + 1;
         if (place.empty()) {

@@ -277,6 +277,7 @@ TEST_F(TableFileTest, NamesAreFoundAsTheRulesSay) {
         {"the book's directory name in the working directory", {"-tg", "-"}, "JITEN.EGn", {}, "1"},
         {"LaTeX output takes .EGt", {"-to", "-tg", "-"}, "JITEN.EGt", {}, "2"},
         {"a bare name along VAROVU", {"-tg", "BOOK"}, "two/BOOK.EGn", {"VAROVU=one;two"}, "3"},
+        {"a bare name along a VAROVU of colons", {"-tg", "BOOK"}, "two/BOOK.EGn", {"VAROVU=one:two"}, "3"},
         {"a name with an extension along VAROVU", {"-tg", "BOOK.TBL"}, "one/BOOK.TBL", {"VAROVU=one;two"}, "4"},
         {"a directory given with a backslash", {"-tg", "SUB\\BOOK"}, "SUB/BOOK.EGn", {}, "5"},
         {"a dot in the directory is no extension", {"-tg", "SUB.X/BOOK"}, "SUB.X/BOOK.EGn", {}, "6"},
