@@ -20,6 +20,7 @@
 #include "disc/getdrv.h"
 #include "engine/print.h"
 #include "format/readnum.h"
+#include "format/sjis.h"
 #include "format/xlatstr.h"
 #include "platform/console.h"
 
@@ -170,12 +171,18 @@ void CheckRoom(const KeyList& keyList) {
 }
 
 // On a UTF-8 console a keyword is typed in UTF-8; inside it is Shift-JIS.
-std::string KeywordFromConsole(const char* typed) {
+std::string KeywordFromConsole(const char* typed, bool qzgMode) {
     std::string word = typed;
     char32_t unmappable = 0;
     if (ConsoleIsUtf8() && !ConsoleUtf8ToSjis(word, unmappable)) {
         FailUsageFormatted("キーワード'%s'にはシフトJISで表せない文字(U+%04X)があります．\n", word.c_str(),
                        static_cast<unsigned>(unmappable));
+    }
+    // Typed in UTF-8 on a Shift-JIS console, a keyword would find nothing, silently.
+    if (!ConsoleIsUtf8() && !qzgMode && !IsShiftJis(word)) {
+        FailUsageFormatted("キーワード'%s'はシフトJISではありません．UTF-8で入力するときは環境変数QZCONSOLEをutf-8に"
+                           "してください．\n",
+                           word.c_str());
     }
     return word;
 }
@@ -317,7 +324,7 @@ void ActOnWord(const char* word, bool inLine, Words& words, KeyList& keyList, Cu
     case Option::kLongHelp: throw Stop{Stop::Kind::kHelp, kExitNormal, "", "", false};
     case Option::kVersion: throw Stop{Stop::Kind::kVersion, kExitNormal, "", "", false};
     case Option::kUnknown: FailUsageFormatted(msg::kNoSuchOption, ConsoleEcho(word).c_str());
-    case Option::kKeyword: AddKeyword(keyList, KeywordFromConsole(word), words, current, s, traced); break;
+    case Option::kKeyword: AddKeyword(keyList, KeywordFromConsole(word, s.qzgMode), words, current, s, traced); break;
     }
 }
 

@@ -5,7 +5,9 @@
 // or 0x80-0xFC; every other byte is a character of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 inline constexpr bool IsSjisLeadByte(unsigned byte) {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
@@ -13,6 +15,19 @@ inline constexpr bool IsSjisLeadByte(unsigned byte) {
 
 inline constexpr bool IsSjisTrailByte(unsigned byte) {
     return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
+}
+
+// Whether `text` is Shift-JIS: whether each lead byte is followed by a trail byte.
+inline constexpr bool IsShiftJis(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsSjisLeadByte(static_cast<unsigned char>(text[i]))) {
+            if (i + 1 == text.size() || !IsSjisTrailByte(static_cast<unsigned char>(text[i + 1]))) {
+                return false;
+            }
+            ++i;
+        }
+    }
+    return true;
 }
 
 // A JIS code (row and cell bytes) to Shift-JIS, in place. The arithmetic is made on 16 bits and

@@ -40,7 +40,7 @@ TEST(ConsoleTest, Utf8KeywordsArePreparedAsShiftJis) {
     };
     const Case cases[] = {
         {U8(u8"がっこう"), U8(u8"KeyList[ 0] lng=0 inc=0 ref=1 sit=0 con=0 key=ガッコウ\n")},
-        {U8(u8"ｶﾞｯｺｳ*"), U8(u8"KeyList[ 0] lng=1 inc=2 ref=1 sit=0 con=0 key=カ゛ッコウ\n")},
+        {U8(u8"ｶﾞｯｺｳ*"), U8(u8"KeyList[ 0] lng=0 inc=2 ref=1 sit=0 con=0 key=ガッコウ\n")},
         {U8(u8"学校"), U8(u8"KeyList[ 0] lng=1 inc=0 ref=1 sit=0 con=0 key=学校\n")},
         {U8(u8"〜"), U8(u8"KeyList[ 0] lng=1 inc=0 ref=1 sit=0 con=0 key=～\n")},
     };
@@ -57,6 +57,22 @@ TEST(ConsoleTest, KeywordWithoutShiftJisCodeIsAnError) {
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find(U8(u8"エラー: キーワード'a〓b'にはシフトJISで表せない文字(U+1F600)があります．\n")),
               std::string::npos);
+}
+
+// A keyword typed in UTF-8 on a Shift-JIS console (the C locale of many containers and ssh
+// sessions) would find nothing: one that is no Shift-JIS is an error that says how to type it.
+TEST(ConsoleTest, KeywordThatIsNotShiftJisOnAShiftJisConsoleIsAnError) {
+    DiscDir disc(TwoBooks());
+    const std::string typed = U8(u8"はし");  // E3 81 AF E3 81 97: the last lead byte has no trail byte
+    RunResult result = RunQz(kDosV, {"-d", disc.path(), "-b", "1", typed}, {"LC_ALL=C"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, UsageText(kDosV, "キーワード'" + typed +
+                                               "'はシフトJISではありません．UTF-8で入力するときは環境変数QZCONSOLEを"
+                                               "utf-8にしてください．\n"));
+    // Shift-JIS of every kind, half-width kana and single bytes of their own included, is taken
+    RunResult taken = RunQz(kDosV, {"-d", disc.path(), "-b", "1", "-v", "がｶﾞ\x80\xA0"}, {"LC_ALL=C"});
+    EXPECT_EQ(LinesStartingWith(taken.out, "KeyList["), "KeyList[ 0] lng=1 inc=0 ref=1 sit=0 con=0 key=ガガ　　\n");  // single bytes widen to the blank
 }
 
 TEST(ConsoleTest, WordThatIsNotUtf8IsTakenAsTyped) {
