@@ -3,7 +3,7 @@
 // Writes a book of 100,000 entries with the book writer, then times 10,000 whole-word lookups of
 // different entries, each finding one entry and writing it whole: as 10,000 separate runs of the
 // viewer, one after the other, and as one run that reads the 10,000 keywords from a file with
-// --queries. The two are timed in turns, kRounds times each in the same session, so that the
+// --queries. The two are timed in turns, kRounds times each in the same benchmark run, so that the
 // machine's changing speed touches both alike. Each round's wall times are printed, then the
 // middle of each and the ratio of the stream's time to the separate runs' time: the goal is a
 // ratio of at most 1/20.
