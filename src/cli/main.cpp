@@ -1,6 +1,7 @@
 // main: the program entry of the viewer: the console, the command line, one run of it or a
 // query stream, and the exit status. Below here nothing writes a message or ends the program:
 // every stop arrives here as a `Stop`, which is written and becomes the status.
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -24,6 +25,16 @@ std::vector<std::string> WithoutQueries(const std::vector<std::string>& words, c
     return rest;
 }
 
+// On a terminal a run whose keywords found nothing says so, on standard error; a pipe or a file
+// gets nothing, as scripts expect.
+void SayWhenNothingFound(const KeyList& keyList, size_t hits) {
+    bool keywords = std::any_of(keyList.begin(), keyList.end(),
+                                [](const KeyEntry& entry) { return entry.ref != kHexDump && entry.ref != kStringDump; });
+    if (keywords && hits == 0 && ConsoleIsTerminal(kStdout)) {
+        ConsoleWrite(kStderr, "見つかりませんでした．\n");
+    }
+}
+
 // The command line's run: one lookup, or the query stream. `bookTitle` becomes the title of the
 // book chosen last.
 ExitStatus Run(const std::vector<std::string>& words, const std::string& programName, std::string& bookTitle) {
@@ -42,6 +53,7 @@ ExitStatus Run(const std::vector<std::string>& words, const std::string& program
     ExitStatus status = kExitNormal;
     try {
         RunLookup(session, settings, keyList, settings.jsonSwitch ? &json : nullptr, hits);
+        SayWhenNothingFound(keyList, hits);
     } catch (const Stop& stop) {
         json.Flush();  // what the run wrote comes before its message
         ReportStop(stop, programName, "");

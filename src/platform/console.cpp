@@ -196,6 +196,8 @@ const char* ConsoleUnknownChoice() { return gUnknownChoice; }
 
 bool ConsoleIsUtf8() { return gUtf8; }
 
+bool ConsoleIsTerminal(ConsoleStream stream) { return isatty(gStreams[stream].fd) == 1; }
+
 // A full buffer is drained but for a lead byte at its very end, so there is room again.
 void ConsoleWriteOverflow(ConsoleStream stream, std::string_view text) {
     Stream& s = gStreams[stream];

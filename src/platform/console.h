@@ -20,6 +20,9 @@ enum ConsoleStream { kStdout, kStderr };
 void ConsoleOpen();
 bool ConsoleIsUtf8();
 
+// Whether `stream` goes to a terminal rather than a pipe or a file.
+bool ConsoleIsTerminal(ConsoleStream stream);
+
 // The value of QZCONSOLE when it names no console encoding (the console then follows the
 // locale), for the program to refuse; null otherwise.
 const char* ConsoleUnknownChoice();

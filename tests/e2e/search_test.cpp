@@ -131,7 +131,11 @@ TEST_P(SearchTest, HeadingsOfEveryMatchInIndexOrder) {
     }
 }
 
-TEST_P(SearchTest, NothingFoundWritesNothing) {
+// Nothing found writes nothing to a pipe or a file, as scripts expect; a terminal is told so on
+// standard error, in one line.
+TEST_P(SearchTest, NothingFoundWritesNothingButToATerminal) {
+    RunOptions terminal;
+    terminal.terminalOutput = true;
     const std::vector<std::vector<std::string>> cases = {
         {"ぱん"}, {"がっこ"}, {"ん*"}, {"*ぱ"}, {"-ak", "がっこう", "-ak", "橋"}, {"-ak", "がっこう", "-ak", "ぱん"},
     };
@@ -140,6 +144,16 @@ TEST_P(SearchTest, NothingFoundWritesNothing) {
         EXPECT_EQ(result.status, 0) << arguments.back();
         EXPECT_EQ(result.out, "") << arguments.back();
         EXPECT_EQ(result.err, "") << arguments.back();
+        RunResult told = RunProgram(kDosV.path, With(disc_, arguments), terminal);
+        EXPECT_EQ(told.status, 0) << arguments.back();
+        EXPECT_EQ(told.out, "") << arguments.back();
+        EXPECT_EQ(told.err, "見つかりませんでした．\n") << arguments.back();
+    }
+    // what was found, and a run without keywords, are told nothing more
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"-t", "はし"}, {"-rc"}, {"-hd", "1"}}) {
+        RunResult quiet = RunProgram(kDosV.path, With(disc_, arguments), terminal);
+        EXPECT_NE(quiet.out, "") << arguments.back();
+        EXPECT_EQ(quiet.err, "") << arguments.back();
     }
 }
 

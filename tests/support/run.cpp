@@ -2,10 +2,12 @@
 #include "run.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -61,6 +63,22 @@ bool Collect(std::vector<std::pair<int, std::string*>> streams) {
     return true;
 }
 
+// A pseudo-terminal in raw mode, so that what the program writes arrives as written: the
+// program's end is `slave`, what it wrote is read from `master`.
+void OpenTerminal(int& master, int& slave) {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        throw std::runtime_error("no pseudo-terminal");
+    }
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios raw;
+    if (slave < 0 || tcgetattr(slave, &raw) != 0) {
+        throw std::runtime_error("no pseudo-terminal");
+    }
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+}
+
 struct FileActions {
     posix_spawn_file_actions_t actions;
     FileActions() { posix_spawn_file_actions_init(&actions); }
@@ -78,7 +96,11 @@ RunResult RunProgramAs(const std::string& program, const std::string& argv0,
         directory = ownDirectory->path();
     }
     int out[2], err[2];
-    Pipe(out);
+    if (options.terminalOutput) {
+        OpenTerminal(out[0], out[1]);
+    } else {
+        Pipe(out);
+    }
     Pipe(err);
     FileActions files;
     std::filesystem::path input = options.stdinFile.empty() ? std::filesystem::path("/dev/null") : options.stdinFile;

@@ -27,6 +27,7 @@ struct RunOptions {
     std::filesystem::path directory;  // working directory; empty: a fresh one of its own
     std::filesystem::path stdoutFile; // a file to write standard output to instead of collecting it
     std::filesystem::path stdinFile;  // a file to read standard input from instead of /dev/null
+    bool terminalOutput = false;      // standard output is a terminal (a pseudo-terminal, raw)
 };
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
