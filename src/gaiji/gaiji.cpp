@@ -84,7 +84,8 @@ void DrawGlyph(const std::vector<uint8_t>& glyph, const FontHeader& font, uint16
     ConsolePrintf(kStdout, "%04X=\n\n", code);
 }
 
-void RegisterGlyph(const std::vector<uint8_t>& glyph, const FontHeader& font, uint16_t displayCode, bool qzgMode) {
+void RegisterGlyph(GlyphStore& store, const std::vector<uint8_t>& glyph, const FontHeader& font, uint16_t displayCode,
+                   bool qzgMode) {
     uint8_t rows[kRegisteredRows * kRegisteredRowBytes] = {};
     size_t rowBytes = font.width / 8;
     int rowCount = std::min<int>(font.height, kRegisteredRows);
@@ -97,7 +98,7 @@ void RegisterGlyph(const std::vector<uint8_t>& glyph, const FontHeader& font, ui
     uint8_t high = displayCode >> 8;
     uint8_t low = displayCode & 0xFF;
     JisToSjisChar(high, low, qzgMode);
-    DisplayRegister(displayCode, static_cast<uint16_t>(high << 8 | low), rows, rowCount);
+    DisplayRegister(store, displayCode, static_cast<uint16_t>(high << 8 | low), rows, rowCount);
 }
 
 // A map line's UTF-8 text as this console shows it: as it is on a UTF-8 console, else in
@@ -138,7 +139,8 @@ void GaijiFontLoad(FontLoading& loading, const FontPlace& place) {
     TracePrintf(trace, "\n■外字のロード\n");
     TracePrintf(trace, "外字種類:%d(W)x%d(H)  先頭コード:%04X  外字数:%d", font.width, font.height, font.firstCode,
                 font.count);
-    bool registering = s.registerSwitch && DisplayBeginRegistration();
+    GlyphStore store;
+    bool registering = s.registerSwitch && store.Open(kDisplayGlyphFont);
     bool readBitmaps = s.registerSwitch || s.templateSwitch;
     bool fullWidth = font.width > 8;
     uint16_t code = font.firstCode;
@@ -152,7 +154,7 @@ void GaijiFontLoad(FontLoading& loading, const FontPlace& place) {
                 DrawGlyph(glyph, font, code);
             }
             if (registering) {
-                RegisterGlyph(glyph, font, next, s.qzgMode);
+                RegisterGlyph(store, glyph, font, next, s.qzgMode);
             }
         }
         loading.output.GiveDisplayCode(code, fullWidth, next);
@@ -161,7 +163,7 @@ void GaijiFontLoad(FontLoading& loading, const FontPlace& place) {
     }
     TracePrintf(trace, "\n");
     if (registering) {
-        DisplayEndRegistration();
+        store.Close();
     }
     if (s.registerSwitch) {
         if (done < font.count) {

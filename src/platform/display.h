@@ -23,13 +23,11 @@ char32_t DisplayCodeToUnicode(uint16_t sjisCode);
 // The rows of a glyph that the display takes, two bytes each.
 inline constexpr int kRegisteredRows = kMaxGlyphRows;
 
-// Prepares the registration of one font's glyphs with the display; false when the display takes
-// none, and nothing is then registered.
-bool DisplayBeginRegistration();
+// The build's font of the user-defined character store: its file, and the code points of the
+// build's display codes, which are all it takes.
+extern const GlyphFont kDisplayGlyphFont;
 
-// Registers a glyph of `rowCount` rows (two bytes a row, the left byte first) under the display
-// code `jisCode`, which the viewer prints as the two bytes of `printedCode`.
-void DisplayRegister(uint16_t jisCode, uint16_t printedCode, const uint8_t* rows, int rowCount);
-
-// Ends the registration that DisplayBeginRegistration prepared.
-void DisplayEndRegistration();
+// Registers in `store`, opened on kDisplayGlyphFont, a glyph of `rowCount` rows (two bytes a
+// row, the left byte first) under the display code `jisCode`, which the viewer prints as the two
+// bytes of `printedCode`.
+void DisplayRegister(GlyphStore& store, uint16_t jisCode, uint16_t printedCode, const uint8_t* rows, int rowCount);

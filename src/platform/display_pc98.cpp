@@ -16,7 +16,7 @@ constexpr char32_t kFirstCodePoint = 0xE800;
 constexpr int kFirstRow = 0x76;
 constexpr int kLastRow = 0x77;
 
-char32_t JisCodePoint(uint8_t row, uint8_t cell) {
+constexpr char32_t JisCodePoint(uint8_t row, uint8_t cell) {
     if (row < kFirstRow || row > kLastRow || cell < 0x21 || cell > 0x7E) {
         return 0;
     }
@@ -39,12 +39,10 @@ char32_t DisplayCodeToUnicode(uint16_t sjisCode) {
     return JisCodePoint(row, cell);
 }
 
-bool DisplayBeginRegistration() { return GlyphStoreOpen("gaiji-pc98.bdf"); }
+const GlyphFont kDisplayGlyphFont{"gaiji-pc98.bdf", JisCodePoint(kFirstRow, 0x21), JisCodePoint(kLastRow, 0x7E)};
 
-void DisplayRegister(uint16_t jisCode, uint16_t, const uint8_t* rows, int rowCount) {
+void DisplayRegister(GlyphStore& store, uint16_t jisCode, uint16_t, const uint8_t* rows, int rowCount) {
     if (char32_t codePoint = JisCodePoint(jisCode >> 8, jisCode & 0xFF)) {
-        GlyphStorePut(codePoint, rows, rowCount);
+        store.Put(codePoint, rows, rowCount);
     }
 }
-
-void DisplayEndRegistration() { GlyphStoreClose(); }

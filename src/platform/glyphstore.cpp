@@ -4,29 +4,84 @@
 // point, its BBX 16 dots by its rows, its BITMAP one line of four hexadecimal digits a row) and
 // ENDFONT. Reading takes the glyphs of a file this module wrote; a file it cannot read as such
 // is replaced.
+//
+// The store's lock is an flock of FONT.lock beside the font FONT. That file is never removed: a
+// run waiting for the lock waits on the file it opened, and a new file of the same name would be
+// a second lock. The font is written to FONT.PID.new, named by the process, and only under the
+// lock, so no two runs ever write the same temporary.
 #include "platform/glyphstore.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <iterator>
 #include <memory>
-#include <vector>
 
 namespace {
 
 constexpr int kCellWidth = 16;
 constexpr int kAscent = 14;  // of 16 rows
 constexpr int kDescent = 2;
+constexpr mode_t kPermissionBits = 0777;
+
+// The signals that end a process by default and that a user, a terminal or a limit of the
+// system sends to a run that is writing its font.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXCPU, SIGXFSZ};
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+using Glyphs = std::map<char32_t, std::vector<uint16_t>>;
 
-std::string gPath;                                  // the open font's file; empty: no store
-std::map<char32_t, std::vector<uint16_t>> gGlyphs;  // the font's glyphs by code point
+// The temporary being written, for the handler of the ending signals: a signal handler reaches
+// only what the process holds, so this is the one thing of the module kept process-wide.
+char gTemporary[PATH_MAX];
+
+// Removes the temporary, then ends the process as the signal would have: the handler gave way to
+// the default action when it was entered (SA_RESETHAND), and the signal raised again waits until
+// the handler returns.
+void RemoveTemporaryAndEnd(int signalNumber) {
+    unlink(gTemporary);
+    raise(signalNumber);
+}
+
+// While it lives, an ending signal that would end the process at once removes the temporary
+// first. A signal that the process ignores or handles itself is left as it is.
+class TemporaryRemoval {
+public:
+    explicit TemporaryRemoval(const std::string& temporary) {
+        memcpy(gTemporary, temporary.c_str(), temporary.size() + 1);
+        struct sigaction removal = {};
+        removal.sa_handler = RemoveTemporaryAndEnd;
+        removal.sa_flags = SA_RESETHAND;
+        sigemptyset(&removal.sa_mask);
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            replaced_[i] = sigaction(kEndingSignals[i], nullptr, &saved_[i]) == 0 &&
+                           (saved_[i].sa_flags & SA_SIGINFO) == 0 && saved_[i].sa_handler == SIG_DFL &&
+                           sigaction(kEndingSignals[i], &removal, nullptr) == 0;
+        }
+    }
+    ~TemporaryRemoval() {
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            if (replaced_[i]) {
+                sigaction(kEndingSignals[i], &saved_[i], nullptr);
+            }
+        }
+        gTemporary[0] = '\0';
+    }
+    TemporaryRemoval(const TemporaryRemoval&) = delete;
+    TemporaryRemoval& operator=(const TemporaryRemoval&) = delete;
+
+private:
+    struct sigaction saved_[std::size(kEndingSignals)];
+    bool replaced_[std::size(kEndingSignals)] = {};
+};
 
 // $XDG_DATA_HOME/qz, else ~/.local/share/qz; empty when neither can be named.
 std::string StoreDirectory() {
@@ -52,11 +107,28 @@ bool MakeDirectories(const std::string& path) {
     }
 }
 
+// Waits for the lock of the open lock file `fd`.
+bool Lock(int fd) {
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool StartsWith(const char* line, const char* word) { return strncmp(line, word, strlen(word)) == 0; }
 
-// The glyphs of a font this module wrote. (Read with the C library, which does not take a failed
-// allocation for the end of the file and so never makes a store lose its glyphs.)
-void ReadGlyphs(FILE* file) {
+// Whether an ENCODING line's number is one of the font's code points. A number past the range of
+// long reads as its limit and one that is no number as 0, none of which a font takes.
+bool InFont(long encoding, const GlyphFont& font) {
+    return encoding >= static_cast<long>(font.firstCodePoint) && encoding <= static_cast<long>(font.lastCodePoint);
+}
+
+// The glyphs of a font this module wrote, those of `font`'s code points. (Read with the C
+// library, which does not take a failed allocation for the end of the file and so never makes a
+// store lose its glyphs.)
+void ReadGlyphs(FILE* file, const GlyphFont& font, Glyphs& glyphs) {
     char line[256];
     long encoding = -1;
     bool inBitmap = false;
@@ -68,8 +140,8 @@ void ReadGlyphs(FILE* file) {
             inBitmap = true;
             rows.clear();
         } else if (StartsWith(line, "ENDCHAR")) {
-            if (encoding >= 0 && !rows.empty() && rows.size() <= kMaxGlyphRows) {
-                gGlyphs[static_cast<char32_t>(encoding)] = rows;
+            if (InFont(encoding, font) && !rows.empty() && rows.size() <= kMaxGlyphRows) {
+                glyphs[static_cast<char32_t>(encoding)] = rows;
             }
             encoding = -1;
             inBitmap = false;
@@ -79,7 +151,7 @@ void ReadGlyphs(FILE* file) {
     }
 }
 
-bool WriteFont(FILE* out) {
+bool WriteGlyphs(FILE* out, const Glyphs& glyphs) {
     fprintf(out,
             "STARTFONT 2.1\n"
             "FONT -qz-gaiji-medium-r-normal--16-160-75-75-c-160-iso10646-1\n"
@@ -92,8 +164,8 @@ bool WriteFont(FILE* out) {
             "CHARSET_ENCODING \"1\"\n"
             "ENDPROPERTIES\n"
             "CHARS %zu\n",
-            kCellWidth, kMaxGlyphRows, -kDescent, kAscent, kDescent, gGlyphs.size());
-    for (const auto& [codePoint, rows] : gGlyphs) {
+            kCellWidth, kMaxGlyphRows, -kDescent, kAscent, kDescent, glyphs.size());
+    for (const auto& [codePoint, rows] : glyphs) {
         auto code = static_cast<unsigned long>(codePoint);
         fprintf(out, "STARTCHAR uni%04lX\nENCODING %lu\nSWIDTH 1000 0\nDWIDTH %d 0\nBBX %d %zu 0 %d\nBITMAP\n", code,
                 code, kCellWidth, kCellWidth, rows.size(), -kDescent);
@@ -106,54 +178,102 @@ bool WriteFont(FILE* out) {
     return fflush(out) == 0 && !ferror(out);
 }
 
+// Writes the font to the new file `fd` and closes it; `mode`, where given, becomes its
+// permissions in place of those it was made with.
+bool WriteFile(int fd, const std::optional<mode_t>& mode, const Glyphs& glyphs) {
+    File out(fdopen(fd, "w"), fclose);
+    if (out == nullptr) {
+        close(fd);
+        return false;
+    }
+    return (!mode || fchmod(fd, *mode) == 0) && WriteGlyphs(out.get(), glyphs);
+}
+
 }  // namespace
 
-bool GlyphStoreOpen(const std::string& fileName) {
-    gPath.clear();
-    gGlyphs.clear();
+GlyphStore::~GlyphStore() { Release(); }
+
+bool GlyphStore::Open(const GlyphFont& font) {
+    Release();
     std::string directory = StoreDirectory();
     if (directory.empty() || !MakeDirectories(directory) || access(directory.c_str(), W_OK) != 0) {
         return false;
     }
-    gPath = directory + "/" + fileName;
-    if (File in(fopen(gPath.c_str(), "r"), fclose); in != nullptr) {
-        ReadGlyphs(in.get());
+    path_ = directory + "/" + font.fileName;
+    font_ = font;
+    lock_ = open((path_ + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (lock_ < 0 || !Lock(lock_) || !ReadFont()) {
+        Release();
+        return false;
     }
     return true;
 }
 
-void GlyphStorePut(char32_t codePoint, const uint8_t* rows, int rowCount) {
-    if (gPath.empty() || rowCount <= 0) {
+void GlyphStore::Put(char32_t codePoint, const uint8_t* rows, int rowCount) {
+    if (lock_ < 0 || rowCount <= 0) {
         return;
     }
     std::vector<uint16_t> glyph;
     for (int row = 0; row < rowCount && row < kMaxGlyphRows; ++row) {
         glyph.push_back(static_cast<uint16_t>(rows[2 * row] << 8 | rows[2 * row + 1]));
     }
-    gGlyphs[codePoint] = glyph;
+    glyphs_[codePoint] = glyph;
 }
 
-void GlyphStoreClose() {
-    if (gPath.empty()) {
-        return;
+void GlyphStore::Close() {
+    if (lock_ >= 0) {
+        WriteFont();
     }
-    std::string temporary = gPath + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
+    Release();
+}
+
+// Reads the glyphs and the permissions of the font; true also when there is no font yet. A font
+// that is there but cannot be read is not replaced, lest its glyphs be lost, nor is anything
+// that is not a file (a FIFO in its place is not waited on).
+bool GlyphStore::ReadFont() {
+    int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        gPath.clear();
-        gGlyphs.clear();
+        return errno == ENOENT;
+    }
+    File in(fdopen(fd, "r"), fclose);
+    if (in == nullptr) {
+        close(fd);
+        return false;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    mode_ = status.st_mode & kPermissionBits;
+    ReadGlyphs(in.get(), font_, glyphs_);
+    return true;
+}
+
+// Writes the font to this process's temporary, made with the permissions the umask leaves, and
+// renames that to the font.
+void GlyphStore::WriteFont() const {
+    std::string temporary = path_ + "." + std::to_string(getpid()) + ".new";
+    if (temporary.size() >= sizeof gTemporary) {
         return;
     }
-    fchmod(fd, 0644);
-    bool written = false;
-    if (File out(fdopen(fd, "w"), fclose); out != nullptr) {
-        written = WriteFont(out.get());
-    } else {
-        close(fd);
+    TemporaryRemoval removal(temporary);
+    // one left by a process that had this one's number and was killed; no run writes it now
+    unlink(temporary.c_str());
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return;
     }
-    if (!written || rename(temporary.c_str(), gPath.c_str()) != 0) {
+    if (!WriteFile(fd, mode_, glyphs_) || rename(temporary.c_str(), path_.c_str()) != 0) {
         unlink(temporary.c_str());
     }
-    gPath.clear();
-    gGlyphs.clear();
+}
+
+void GlyphStore::Release() {
+    if (lock_ >= 0) {
+        close(lock_);  // which lets go of the lock
+    }
+    lock_ = -1;
+    path_.clear();
+    mode_.reset();
+    glyphs_.clear();
 }

@@ -4,21 +4,61 @@
 // a UTF-8 console, so that a terminal or editor given the font shows the book's own characters.
 //
 // Glyphs are 16 dots wide and up to 31 rows high, two bytes a row, the left byte first. A glyph
-// registered again replaces the one before. The font is written whole to a temporary name and
-// renamed, so a run cut short never leaves a broken font. Where the store cannot be read or
-// written, nothing is registered and nothing is said. Only the display files use it.
+// registered again replaces the one before. A registration holds the store's lock from before
+// it reads the font until it has written it back, so registrations of several processes take
+// turns and none loses the glyphs of another. The font is written whole to a temporary name and
+// renamed, so a run cut short never leaves a broken font; one ended by a signal meanwhile
+// removes the temporary. A font that is there keeps its permissions; a new one gets those the
+// umask leaves. Where the store cannot be read or written, nothing is registered and nothing is
+// said. The loading of a book's gaiji opens and closes a registration, and the display files
+// put the glyphs in; nothing else uses it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 inline constexpr int kMaxGlyphRows = 31;
 
-// Reads the font `fileName` of the store; false when the store cannot be had.
-bool GlyphStoreOpen(const std::string& fileName);
+// A build's font in the store: its file name, and the code points its glyphs may take. A glyph
+// of the file outside them is dropped when the font is read.
+struct GlyphFont {
+    const char* fileName;
+    char32_t firstCodePoint;
+    char32_t lastCodePoint;
+};
 
-// Puts a glyph of `rowCount` rows (at most kMaxGlyphRows) at `codePoint`.
-void GlyphStorePut(char32_t codePoint, const uint8_t* rows, int rowCount);
+// One registration: the font read from the store under the store's lock, the glyphs put in, and
+// the font written back. A registration that is not closed leaves the store as it was.
+class GlyphStore {
+public:
+    GlyphStore() = default;
+    ~GlyphStore();
+    GlyphStore(const GlyphStore&) = delete;
+    GlyphStore& operator=(const GlyphStore&) = delete;
 
-// Writes the font back and closes the store.
-void GlyphStoreClose();
+    // Takes the store's lock (waiting for a registration under way) and reads `font`; false when
+    // the store cannot be had.
+    bool Open(const GlyphFont& font);
+
+    // Puts a glyph of `rowCount` rows (at most kMaxGlyphRows) at `codePoint`.
+    void Put(char32_t codePoint, const uint8_t* rows, int rowCount);
+
+    // Writes the font back and lets go of the store.
+    void Close();
+
+private:
+    bool ReadFont();
+    void WriteFont() const;
+    void Release();
+
+    std::string path_;            // the font's file
+    int lock_ = -1;               // the open lock file, locked; -1: no store
+    std::optional<mode_t> mode_;  // the permissions of the font as it was; none: a new font
+    GlyphFont font_{};
+    std::map<char32_t, std::vector<uint16_t>> glyphs_;  // the font's glyphs by code point
+};

@@ -8,13 +8,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
 #include "book.h"
 #include "fixtures.h"
+#include "storedfont.h"
 
 namespace qztest {
 namespace {
@@ -364,25 +365,16 @@ TEST(GaijiBooksTest, EachBookPrintsItsOwnGaiji) {
     EXPECT_EQ(texts.out, kSource + "がいじ\none\n\n" + kSource + "がいじ\ntwo\n\n");
 }
 
-// The glyphs of a BDF font as it lies in the store: the rows of each code point.
-std::map<unsigned long, std::vector<unsigned>> StoredGlyphs(const std::filesystem::path& font) {
-    std::map<unsigned long, std::vector<unsigned>> glyphs;
-    std::ifstream in(font);
-    std::string line;
-    unsigned long encoding = 0;
-    bool bitmap = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("ENCODING ", 0) == 0) {
-            encoding = std::stoul(line.substr(9));
-        } else if (line == "BITMAP") {
-            bitmap = true;
-        } else if (line == "ENDCHAR") {
-            bitmap = false;
-        } else if (bitmap) {
-            glyphs[encoding].push_back(std::stoul(line, nullptr, 16));
-        }
+// Checks that bdftopcf (of xfonts-utils) takes each font, as an X server needs it; the test is
+// skipped where it is not installed, so this comes last in a test.
+void ExpectBdftopcfTakes(std::initializer_list<std::filesystem::path> fonts) {
+    if (std::system("command -v bdftopcf > /dev/null") != 0) {
+        GTEST_SKIP() << "bdftopcf is not installed (.ci/run installs it)";
     }
-    return glyphs;
+    for (const std::filesystem::path& font : fonts) {
+        std::string command = "bdftopcf -o /dev/null '" + font.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << font;
+    }
 }
 
 // The rows of a drawn glyph as the store keeps them: 16 dots, the left byte first.
@@ -428,13 +420,88 @@ TEST(GaijiStoreTest, RegisteredGlyphsLieInABdfFontAtTheirCodePoints) {
     ASSERT_EQ(pc98Glyphs.size(), 5u);
     EXPECT_EQ(pc98Glyphs[0xE800], Rows(half.glyphs[0]));
     EXPECT_EQ(pc98Glyphs[0xE804], Rows(full.glyphs[2]));
+    ExpectBdftopcfTakes({dosv, pc98});
+}
 
-    if (std::system("command -v bdftopcf > /dev/null") != 0) {
-        GTEST_SKIP() << "bdftopcf is not installed (.ci/run installs it)";
+// A glyph at a code point that none of the build's display codes takes is dropped when the
+// store is read: a store that holds one, however it came there, is written back without it, and
+// so as a font that bdftopcf takes.
+TEST(GaijiStoreTest, GlyphsOutsideTheBuildsCodePointsAreDropped) {
+    struct Case {
+        Build build;
+        const char* font;
+        unsigned long first;  // the code points of the build's first and last display codes
+        unsigned long last;
+    };
+    const Case cases[] = {{kDosV, "gaiji-dosv.bdf", 0xE000, 0xE32E}, {kPc98, "gaiji-pc98.bdf", 0xE800, 0xE8BB}};
+    GaijiFont registered = Font(16, 1);
+    DiscDir disc(GaijiDisc(TextStream(), {std::nullopt, registered}));
+    TempDir store;
+    std::filesystem::create_directories(store.path() / "qz");
+    std::vector<std::string> environment = {"LC_ALL=C", "XDG_DATA_HOME=" + store.path().string()};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.build.program);
+        // one row each, the entry's number; only the second and the third are the build's
+        const std::string encodings[] = {
+            std::to_string(c.first - 1),
+            std::to_string(c.first + 1),
+            std::to_string(c.last),
+            std::to_string(c.last + 1),
+            "1114112",                                  // U+110000, past Unicode
+            "99999999999",                              // past 32 bits
+            std::to_string((1ul << 32) + c.first + 1),  // the second's code point, wrapped in 32 bits
+            "-1",
+            "none",
+        };
+        std::string text = "STARTFONT 2.1\n";
+        for (size_t n = 0; n < std::size(encodings); ++n) {
+            text += "STARTCHAR x\nENCODING " + encodings[n] + "\nBBX 16 1 0 -2\nBITMAP\n" + Format("%04lX", n) +
+                    "\nENDCHAR\n";
+        }
+        WriteFileBytes(store.path() / "qz" / c.font, text + "ENDFONT\n");
+        EXPECT_EQ(RunQz(c.build, {"-d", disc.path(), "-lg"}, environment).status, 0);
+        std::map<unsigned long, std::vector<unsigned>> expected = {
+            {c.first, Rows(registered.glyphs[0])}, {c.first + 1, {1}}, {c.last, {2}}};
+        EXPECT_EQ(StoredGlyphs(store.path() / "qz" / c.font), expected);
     }
-    for (const std::filesystem::path& font : {dosv, pc98}) {
-        std::string command = "bdftopcf -o /dev/null '" + font.string() + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0) << font;
+    ExpectBdftopcfTakes({store.path() / "qz" / "gaiji-dosv.bdf", store.path() / "qz" / "gaiji-pc98.bdf"});
+}
+
+// A store that is there keeps its permissions when a registration writes it again; a new one
+// gets those that the user's umask leaves of rw-rw-rw-.
+TEST(GaijiStoreTest, TheStoreKeepsItsPermissions) {
+    struct Case {
+        const char* name;
+        std::optional<mode_t> existing;  // the mode of the store before the run; none: no store yet
+        mode_t umask;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"a store made private", 0600, 022, 0600},
+        {"a store shared with the group", 0640, 077, 0640},
+        {"a read-only store", 0444, 022, 0444},
+        {"a new store under umask 077", std::nullopt, 077, 0600},
+        {"a new store under umask 022", std::nullopt, 022, 0644},
+        {"a new store under umask 002", std::nullopt, 002, 0664},
+    };
+    DiscDir disc(GaijiDisc(TextStream(), {std::nullopt, Font(16, 1)}));
+    for (const Case& c : cases) {
+        TempDir store;
+        std::filesystem::path font = store.path() / "qz" / "gaiji-dosv.bdf";
+        if (c.existing) {
+            std::filesystem::create_directories(font.parent_path());
+            WriteFileBytes(font, "");
+            ASSERT_EQ(chmod(font.c_str(), *c.existing), 0);
+        }
+        mode_t saved = umask(c.umask);  // the run takes the test's umask
+        RunResult result =
+            RunQz(kDosV, {"-d", disc.path(), "-lg"}, {"LC_ALL=C", "XDG_DATA_HOME=" + store.path().string()});
+        umask(saved);
+        EXPECT_EQ(result.status, 0) << c.name;
+        EXPECT_EQ(StoredGlyphs(font).size(), 1u) << c.name;
+        struct stat status {};
+        ASSERT_EQ(stat(font.c_str(), &status), 0) << c.name;
+        EXPECT_EQ(status.st_mode & 0777, c.expected) << c.name;
     }
 }
 
