@@ -23,4 +23,7 @@ private:
 // Writes `bytes` to `path`.
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
+// The bytes of the file at `path`.
+std::string ReadFileBytes(const std::filesystem::path& path);
+
 }  // namespace qztest

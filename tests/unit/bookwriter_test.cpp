@@ -1119,6 +1119,18 @@ TEST(Source, BadSourcesNameTheLineAndTheFault) {
          "has no key"},
         {u8"[book]\ndirectory = A\ncompound-item = 1 料理名\n[entry]\nhead = x\ncompound-key = 1 料理名 😀\n", 6,
          "cannot be stored"},
+        {u8"[book]\ndirectory = A\ndirectory-on-disc = ../X\n", 3, "a name inside the disc directory"},
+        {u8"[book]\ndirectory = A\ndirectory-on-disc = /tmp/X\n", 3, "a name inside the disc directory"},
+        {u8"[book]\ndirectory = A\ndirectory-on-disc = B/../../X\n", 3, "a name inside the disc directory"},
+        {u8"[book]\ndirectory = A\n[book]\ndirectory = B\n[book]\ndirectory = A\n", 6,
+         "the book of line 1 has the directory A too"},
+        {u8"[book]\ndirectory = A\n[book]\ndirectory = B\ndirectory-on-disc = ./A/\n", 5,
+         "the book of line 1 is written into the directory A too"},
+        {u8"[book]\ndirectory = A\ndirectory-on-disc = C\n[book]\ndirectory-on-disc = C\ndirectory = B\n", 5,
+         "the book of line 1 is written into the directory C too"},
+        {u8"[book]\ntitle = x\ndirectory = A\ntitle = y\n", 4, "'title' is given twice in one section, first on line 2"},
+        {u8"[book]\ndirectory = A\n[entry]\nhead = x\nkana = か\nhead = y\n", 6, "'head' is given twice"},
+        {u8"[disc]\nlayout = catalogs\nlayout = catalog\n[book]\ndirectory = A\n", 3, "'layout' is given twice"},
     };
     for (const Case& c : cases) {
         std::string source = U8(c.source);
@@ -1128,6 +1140,38 @@ TEST(Source, BadSourcesNameTheLineAndTheFault) {
         } catch (const SourceError& error) {
             EXPECT_EQ(error.line, c.line) << source;
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << source << "\n" << error.what();
+        }
+    }
+}
+
+// A disc of `count` books, B1 on, in `layout`; the [book] of book n is line 2n + 1.
+std::string Shelf(const char* layout, size_t count) {
+    std::string source = std::string("[disc]\nlayout = ") + layout + "\n";
+    for (size_t n = 1; n <= count; ++n) {
+        source += "[book]\ndirectory = B" + std::to_string(n) + "\n";
+    }
+    return source;
+}
+
+// The catalog counts its books in 16 bits, and the catalog layout numbers them in a signed byte:
+// books by place up to 127, any number of them given their own numbers.
+TEST(Source, BooksTheCatalogCannotNumberAreRefused) {
+    struct Case {
+        std::string source;
+        int line;  // where it is refused; 0: compiled
+    } cases[] = {
+        {Shelf("catalog", 127), 0},
+        {Shelf("catalog", 128), 257},
+        {Shelf("catalog", 128) + "number = -1\n", 0},
+        {Shelf("catalogs", 128), 0},
+        {Shelf("catalogs", 65536), 131073},
+    };
+    for (const Case& c : cases) {
+        try {
+            CompiledSource compiled = CompileSource(c.source);
+            EXPECT_EQ(c.line, 0) << "accepted, book count " << compiled.disc.books.size();
+        } catch (const SourceError& error) {
+            EXPECT_EQ(error.line, c.line) << error.what();
         }
     }
 }
@@ -1206,6 +1250,7 @@ TEST(Source, BadGaijiNameTheLineAndTheFault) {
         {book + "[gaiji]\ncode = A120\n", 4, "A021 to AF7E"},
         {book + "[gaiji]\ncode = A121\n> ........\n", 3, "without a width"},
         {book + "[gaiji]\nwidth = full\n[entry]\nhead = x\n", 3, "without a code"},
+        {book + "[gaiji]\nwidth = full\ncode = A121\nwidth = half\n", 6, "'width' is given twice"},
         {book + GaijiSection("full", "A121", bad[0]), 8, "16 dots, '#' inked and '.' blank, not '...o"},
         {book + GaijiSection("full", "A121", bad[1]), 10, "16 dots"},
         {book + GaijiSection("half", "A121", full), 6, "a row of the half-width gaiji A121 is 8 dots"},

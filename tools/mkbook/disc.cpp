@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <stdexcept>
+#include <cstring>
 
 #include "format/bookformat.h"
 #include "jis.h"
+#include "staging.h"
 
 namespace mkbook {
 
@@ -46,9 +46,9 @@ std::string DirectoryOnDisc(const DiscBook& book) {
 }
 
 // A file of a book, when the book has it.
-void WriteGiven(const std::filesystem::path& path, const std::optional<std::string>& bytes) {
+void WriteGiven(StagedDirectory& root, const std::filesystem::path& name, const std::optional<std::string>& bytes) {
     if (bytes) {
-        WriteFile(path, *bytes);
+        root.Write(name, *bytes);
     }
 }
 
@@ -76,24 +76,23 @@ std::string CatalogBytes(const Disc& disc) {
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + path.string());
+    if (int error = WriteWholeFile(path, bytes, true)) {
+        throw WriteError("cannot write " + path.string() + ": " + std::strerror(error));
     }
 }
 
 void WriteDisc(const Disc& disc, const std::filesystem::path& root) {
-    std::filesystem::create_directories(root);
+    StagedDirectory staged(root);
     const NameStyle& names = disc.names;
     bool layout1 = disc.layout == Layout::kCatalog;
-    WriteFile(root / FixedPath(names, layout1 ? kCatalogName : kCatalogsName), CatalogBytes(disc));
+    staged.Write(FixedPath(names, layout1 ? kCatalogName : kCatalogsName), CatalogBytes(disc));
     for (const DiscBook& book : disc.books) {
-        std::filesystem::path directory = root / DirectoryOnDisc(book);
-        WriteGiven(directory / FixedPath(names, layout1 ? kStartName : kHonmonName), book.bookFile);
-        WriteGiven(directory / FixedPath(names, kHalfWidthGaijiName), book.halfWidthGaiji);
-        WriteGiven(directory / FixedPath(names, kFullWidthGaijiName), book.fullWidthGaiji);
+        std::filesystem::path directory = DirectoryOnDisc(book);
+        WriteGiven(staged, directory / FixedPath(names, layout1 ? kStartName : kHonmonName), book.bookFile);
+        WriteGiven(staged, directory / FixedPath(names, kHalfWidthGaijiName), book.halfWidthGaiji);
+        WriteGiven(staged, directory / FixedPath(names, kFullWidthGaijiName), book.fullWidthGaiji);
     }
+    staged.Commit();
 }
 
 }  // namespace mkbook

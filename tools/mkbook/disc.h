@@ -48,11 +48,13 @@ struct Disc {
 // The bytes of the disc's catalog file.
 std::string CatalogBytes(const Disc& disc);
 
-// Writes the catalog and the book directories below `root`, which is created when missing. A
-// book's directory is made when it has a file to hold.
+// Writes the catalog and the book directories as the directory `root`: into a new directory
+// beside it, which takes its place once every file is written (staging.h). The entries of an
+// old `root` that the disc does not hold are kept. A book's directory is made when it has a
+// file to hold. Throws WriteError, naming the file below `root` that could not be written.
 void WriteDisc(const Disc& disc, const std::filesystem::path& root);
 
-// Writes `bytes` to `path`, creating its directories.
+// Writes `bytes` to `path` in place, creating its directories; throws WriteError.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace mkbook

@@ -4,14 +4,17 @@
 //
 //   mkbook [-v] SOURCE DISC-DIRECTORY
 //
-// Exit status 0 when the disc was written, 1 on any error (the message names the source line).
+// Exit status 0 when the disc was written, 1 on a fault of the source (the message names its line)
+// or of a file, 2 when memory or standard output fails, as for the viewer. A run that fails
+// leaves the disc directory as it was.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "cli/programinfo.h"
@@ -20,6 +23,11 @@
 namespace {
 
 const char* gProgram = "mkbook";  // name in messages
+
+// The exit statuses of a run that fails: a fault of the source or of a file; and, as the viewer
+// has it, memory that could not be had or standard output that could not be written.
+constexpr int kStatusFault = 1;
+constexpr int kStatusSystem = 2;
 
 void Usage(FILE* stream) {
     std::fprintf(stream, "usage: %s [-v] SOURCE DISC-DIRECTORY\n", gProgram);
@@ -31,17 +39,25 @@ void Usage(FILE* stream) {
 
 [[noreturn]] void Fail(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", gProgram, message.c_str());
-    std::exit(1);
+    std::exit(kStatusFault);
 }
 
+// The source's bytes, read in pieces so that memory running out on the way reaches the caller
+// rather than cutting the text short.
 std::string ReadSource(const char* path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         Fail(std::string("cannot read ") + path + ": " + std::strerror(errno));
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    char piece[65536];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+        text.append(piece, static_cast<size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        Fail(std::string("cannot read ") + path + ": " + std::strerror(errno));
+    }
+    return text;
 }
 
 void ListIndex(const char* indent, const mkbook::IndexLayout& index) {
@@ -94,9 +110,8 @@ void ListBook(const mkbook::DiscBook& disc, const mkbook::CompiledBook& book) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command line's run, to its exit status.
+int Run(int argc, char** argv) {
     bool verbose = false;
     int first = 1;
     for (; first < argc && argv[first][0] == '-'; ++first) {
@@ -111,12 +126,12 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr, "%s: unknown option %s\n", gProgram, argv[first]);
             Usage(stderr);
-            return 1;
+            return kStatusFault;
         }
     }
     if (argc - first != 2) {
         Usage(stderr);
-        return 1;
+        return kStatusFault;
     }
     const char* sourcePath = argv[first];
     std::string text = ReadSource(sourcePath);
@@ -128,6 +143,8 @@ int main(int argc, char** argv) {
     }
     try {
         mkbook::WriteDisc(compiled.disc, argv[first + 1]);
+    } catch (const std::bad_alloc&) {
+        throw;  // said as memory, not as a file
     } catch (const std::exception& error) {
         Fail(error.what());
     }
@@ -137,4 +154,31 @@ int main(int argc, char** argv) {
         }
     }
     return 0;
+}
+
+// Standard output that could not be written out ends the run with status 2, as the viewer's does.
+int FinishOutput(int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) {
+        return status;
+    }
+    int error = errno;
+    std::fprintf(stderr, "%s: cannot write the standard output%s%s\n", gProgram, error != 0 ? ": " : "",
+                 error != 0 ? std::strerror(error) : "");
+    return kStatusSystem;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A file size limit (ulimit -f) fails a write instead of ending the program, so that the run
+    // says which file it could not write and removes what it wrote.
+    std::signal(SIGXFSZ, SIG_IGN);
+    int status = kStatusSystem;
+    try {
+        status = Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: not enough memory\n", gProgram);
+    }
+    return FinishOutput(status);
 }

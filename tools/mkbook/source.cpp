@@ -19,6 +19,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdint>
+#include <filesystem>
+#include <map>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -27,6 +30,7 @@
 #include "format/xlatstr.h"
 #include "jis.h"
 #include "markup.h"
+#include "staging.h"
 
 namespace mkbook {
 
@@ -69,6 +73,17 @@ constexpr ForeignOption kForeignOptions[] = {
 
 constexpr const char* kClassNames[kKeyClassCount] = {"kana", "notation", "alphabet"};
 constexpr size_t kDirectoryField = kCatalogLayouts[0].directorySize;
+
+// The attributes that a section may give on several lines; every other one is given once.
+constexpr const char* kRepeatableAttributes[] = {"kana",  "notation",      "alphabet", "compound-key",
+                                                 "index", "compound-item", "copyright"};
+
+// The catalog counts its books in one 16-bit word, and the catalog layout numbers them in a
+// signed byte, so that a book numbered by its place is one of the first 127.
+constexpr size_t kMostBooks = 0xFFFF;
+constexpr long kLowestBookNumber = -128;
+constexpr long kHighestBookNumber = 127;
+constexpr size_t kMostBooksNumberedByPlace = kHighestBookNumber;
 
 // A key an entry gives a compound item: the search and the item by place, from 0.
 struct CompoundKeyDraft {
@@ -114,6 +129,8 @@ struct ItemDraft {
 struct BookDraft {
     int line = 0;
     DiscBook disc;
+    int directoryLine = 0;  // the lines of its directory and directory-on-disc attributes
+    int onDiscLine = 0;
     bool numberGiven = false;
     bool padDirectory = false;
     size_t fill = kPageBodySize;
@@ -155,6 +172,12 @@ std::optional<long> Number(const std::string& text, long low, long high) {
         return std::nullopt;
     }
     return value;
+}
+
+// A directory's name as the file system takes it: "./A/" is "A".
+std::string NormalDirectory(const std::string& name) {
+    std::filesystem::path path = std::filesystem::path(name).lexically_normal();
+    return (path.has_filename() ? path : path.parent_path()).string();
 }
 
 // "a, b, c" of the names in a table.
@@ -215,6 +238,7 @@ public:
         if (books_.empty()) {
             Fail("the source has no [book]");
         }
+        CheckBooks();
         CompiledSource compiled;
         compiled.disc = disc_;
         for (BookDraft& draft : books_) {
@@ -232,6 +256,7 @@ private:
     [[noreturn]] void Fail(const std::string& message) const { throw SourceError(line_, message); }
 
     void Section(const std::string& text) {
+        given_.clear();
         if (text == "[disc]") {
             if (!books_.empty()) {
                 Fail("[disc] must come before the first [book]");
@@ -239,6 +264,9 @@ private:
             part_ = Part::kDisc;
         } else if (text == "[book]") {
             CloseSection();
+            if (books_.size() == kMostBooks) {
+                Fail("a disc holds at most " + std::to_string(kMostBooks) + " books, as many as its catalog can count");
+            }
             part_ = Part::kBook;
             BookDraft book;
             book.line = line_;
@@ -276,12 +304,25 @@ private:
         if (value.empty()) {
             Fail("'" + name + "' has no value");
         }
+        GivenOnce(name);
         switch (part_) {
         case Part::kNone: Fail("'" + name + "' outside any section");
         case Part::kDisc: DiscAttribute(name, value); break;
         case Part::kBook: BookAttribute(name, value); break;
         case Part::kEntry: EntryAttribute(name, value); break;
         case Part::kGaiji: GaijiAttribute(name, value); break;
+        }
+    }
+
+    // A second line of an attribute that is given once would silently win over the first.
+    void GivenOnce(const std::string& name) {
+        if (std::find(std::begin(kRepeatableAttributes), std::end(kRepeatableAttributes), name) !=
+            std::end(kRepeatableAttributes)) {
+            return;
+        }
+        auto [first, fresh] = given_.emplace(name, line_);
+        if (!fresh) {
+            Fail("'" + name + "' is given twice in one section, first on line " + std::to_string(first->second));
         }
     }
 
@@ -319,11 +360,12 @@ private:
     void BookAttribute(const std::string& name, const std::string& value) {
         BookDraft& book = books_.back();
         if (name == "number") {
-            std::optional<long> number = Number(value, -128, 127);
+            std::optional<long> number = Number(value, kLowestBookNumber, kHighestBookNumber);
             if (!number) {
                 Fail("number is a whole number from -128 to 127, not '" + value + "'");
             }
             book.disc.number = static_cast<int>(*number);
+            book.numberGiven = true;
         } else if (name == "title") {
             book.disc.title = WideUtf8(value);
         } else if (name == "directory") {
@@ -331,7 +373,7 @@ private:
         } else if (name == "pad-directory") {
             book.padDirectory = YesNo(name, value);
         } else if (name == "directory-on-disc") {
-            book.disc.directoryOnDisc = value;
+            DirectoryOnDisc(book, value);
         } else if (name == "page-fill") {
             book.fill = Fill(value);
         } else if (name == "heading-type") {
@@ -359,6 +401,16 @@ private:
             Fail("directory is at most 8 ASCII letters, digits, '_' or '-', not '" + value + "'");
         }
         book.disc.directory = value;
+        book.directoryLine = line_;
+    }
+
+    // The directory is written below the disc directory, whatever the name says.
+    void DirectoryOnDisc(BookDraft& book, const std::string& value) {
+        if (!StaysInside(value)) {
+            Fail("directory-on-disc is a name inside the disc directory, not one that leaves it: '" + value + "'");
+        }
+        book.disc.directoryOnDisc = value;
+        book.onDiscLine = line_;
     }
 
     size_t Fill(const std::string& value) {
@@ -468,6 +520,8 @@ private:
     void ItemName(const std::string& name) {
         try {
             CompoundItemName(name);
+        } catch (const std::bad_alloc&) {
+            throw;  // memory is no fault of the source
         } catch (const std::exception& error) {
             Fail("the item name " + name + " cannot be stored: " + error.what());
         }
@@ -673,10 +727,6 @@ private:
         CompiledBook built;
         Book& book = built.book;
         book.headingType = draft.headingType;
-        if (draft.disc.directory.empty()) {
-            line_ = draft.line;
-            Fail("a [book] without a directory ('directory = ...')");
-        }
         CheckTitle(draft);
         if (draft.padDirectory) {
             draft.disc.directory.resize(kDirectoryField, ' ');
@@ -702,6 +752,8 @@ private:
         book.compounds = Compounds(draft);
         try {
             built.image = BuildBook(book);
+        } catch (const std::bad_alloc&) {
+            throw;  // memory is no fault of the source
         } catch (const std::exception& error) {
             line_ = draft.line;
             Fail(std::string("the book cannot be written: ") + error.what());
@@ -764,6 +816,38 @@ private:
         }
     }
 
+    // What the catalog says of each book: its directory, of its own, and its number.
+    void CheckBooks() {
+        std::map<std::string, int> catalogDirectories, discDirectories;  // each with its book's line
+        for (size_t place = 1; place <= books_.size(); ++place) {
+            const BookDraft& book = books_[place - 1];
+            line_ = book.line;
+            if (book.disc.directory.empty()) {
+                Fail("a [book] without a directory ('directory = ...')");
+            }
+            if (disc_.layout == Layout::kCatalog && !book.numberGiven && place > kMostBooksNumberedByPlace) {
+                Fail("the catalog numbers books from -128 to 127, so this one, book " + std::to_string(place) +
+                     ", needs a number ('number = ...')");
+            }
+            line_ = book.directoryLine;
+            ClaimDirectory(catalogDirectories, book.disc.directory, book.line, "has the directory ");
+            bool onDiscGiven = !book.disc.directoryOnDisc.empty();
+            line_ = onDiscGiven ? book.onDiscLine : book.directoryLine;
+            std::string onDisc = onDiscGiven ? book.disc.directoryOnDisc : book.disc.directory;
+            ClaimDirectory(discDirectories, NormalDirectory(onDisc), book.line, "is written into the directory ");
+        }
+    }
+
+    // Two books of one directory would be written over each other, and the catalog list both.
+    void ClaimDirectory(std::map<std::string, int>& taken, const std::string& directory, int bookLine,
+                        const std::string& how) {
+        auto [first, fresh] = taken.emplace(directory, bookLine);
+        if (!fresh) {
+            Fail("the book of line " + std::to_string(first->second) + " " + how + directory +
+                 " too: each book of a disc has a directory of its own");
+        }
+    }
+
     void CheckTitle(const BookDraft& draft) {
         size_t field = disc_.layout == Layout::kCatalog ? 30 : 80;
         if (JisFromUtf8(draft.disc.title).size() > field) {
@@ -776,7 +860,8 @@ private:
     Part part_ = Part::kNone;
     Disc disc_;
     std::vector<BookDraft> books_;
-    GaijiDraft gaiji_;  // the current [gaiji]
+    GaijiDraft gaiji_;                 // the current [gaiji]
+    std::map<std::string, int> given_;  // the attributes of the current section given once, with their lines
 };
 
 }  // namespace
