@@ -57,10 +57,12 @@ std::unique_ptr<DiscFile> Disc::OpenFile(const std::string& name) {
     if (file != nullptr || fault == DiscFault::kNone) {
         return file;  // a file that is not there keeps the error number of its open
     }
+    int systemError = errno;
     std::string image = ConsoleEcho(Path());
     switch (fault) {
     case DiscFault::kNone: break;
     case DiscFault::kNotAnImage: Fail("%sはディレクトリでもISO 9660のディスクイメージでもありません．\n", image.c_str());
+    case DiscFault::kImageUnopenable: Fail("ディスクイメージ%sがオープンできません(%d)．\n", image.c_str(), systemError);
     case DiscFault::kNoImageLibrary: {
         std::string error;
         IsoLibrary::Shared(error);
@@ -76,6 +78,8 @@ std::unique_ptr<DiscFile> Disc::OpenFile(const std::string& name) {
         Fail("ディスクイメージ%sの%sは複数のエクステントに分かれているので読めません．\n", image.c_str(), name.c_str());
     case DiscFault::kInterleaved:
         Fail("ディスクイメージ%sの%sはインターリーブ記録なので読めません．\n", image.c_str(), name.c_str());
+    case DiscFault::kFileOutside:
+        Fail("ディスクイメージ%sが途中で切れています．%sがイメージの外にあります．\n", image.c_str(), name.c_str());
     }
     return nullptr;
 }
@@ -87,14 +91,19 @@ void Disc::ReadCatalog() {
     }
     int layout = 1;
     std::unique_ptr<DiscFile> catalog = OpenFile(kCatalogName);
+    // When neither opens, the error told is that of the catalog, unless it is not there at all:
+    // a catalog that is there but cannot be opened (too many files open) says more than the
+    // other layout's catalog that is missing.
+    int error = errno;
     if (catalog == nullptr) {
         catalog = OpenFile(kCatalogsName);
         layout = 2;
+        error = error == ENOENT ? errno : error;
     }
     if (catalog == nullptr) {
         Fail("QZのCATALOGファイルがオープンできません(%d)．\n"
              "CD-ROMがQZの新しいバージョンである事と，CD-ROMエクステンダがインストールされている事を確認してください．\n",
-             errno);
+             error);
     }
     layout_ = layout;
     bookCount_ = ReadBookCount(*catalog);

@@ -125,6 +125,11 @@ std::optional<ImageEntry> FindInImage(IsoImage& image, std::string_view name, Di
     if (current.interleaved) {
         return Fail(EINVAL, fault, DiscFault::kInterleaved);
     }
+    // An image cut short before a file begins holds nothing of it; a file that the cut only
+    // shortens is read as far as it goes.
+    if (current.size > 0 && current.start >= image.Size()) {
+        return Fail(EIO, fault, DiscFault::kFileOutside);
+    }
     return current;
 }
 
@@ -180,24 +185,36 @@ size_t ReadFully(int fd, unsigned char* buffer, size_t count, uint64_t position)
     return done;
 }
 
+// Why the file open as `fd` is no disc file (0 when it is one), its status read into `status`. A
+// directory opens for reading but holds no bytes; DOS did not open it at all. A FIFO, a socket
+// or a device is no file of a disc: a read of it may wait, or never end.
+int Refusal(int fd, struct stat& status) {
+    if (fstat(fd, &status) != 0) {
+        return errno;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return EISDIR;
+    }
+    return S_ISREG(status.st_mode) ? 0 : EINVAL;
+}
+
 }  // namespace
 
 std::unique_ptr<DiscFile> DiscFile::Open(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, maybe for ever; on a regular file the
+    // flag changes nothing.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return nullptr;
     }
-    // A directory opens for reading but holds no bytes; DOS did not open it at all.
     struct stat status;
-    bool known = fstat(fd, &status) == 0;
-    if (known && S_ISDIR(status.st_mode)) {
+    if (int refusal = Refusal(fd, status); refusal != 0) {
         close(fd);
-        errno = EISDIR;
+        errno = refusal;
         return nullptr;
     }
-    // Only a regular file tells its length; a device is read until it ends.
-    uint64_t length = known && S_ISREG(status.st_mode) ? static_cast<uint64_t>(status.st_size) : UINT64_MAX;
-    return std::unique_ptr<DiscFile>(new DiscFile(fd, 0, length, length == UINT64_MAX ? 0 : length));
+    auto length = static_cast<uint64_t>(status.st_size);
+    return std::unique_ptr<DiscFile>(new DiscFile(fd, 0, length, length));
 }
 
 DiscFile::DiscFile(int fd, uint64_t start, uint64_t length, uint64_t held)
@@ -295,6 +312,23 @@ std::unique_ptr<DiscFile> DiscDrive::OpenInDirectory(std::string_view name) {
     return DiscFile::Open(path);
 }
 
+void DiscDrive::OpenImage() {
+    imageTried_ = true;
+    std::string error;
+    const IsoLibrary* library = IsoLibrary::Shared(error);
+    if (library == nullptr) {
+        imageFault_ = DiscFault::kNoImageLibrary;
+        imageError_ = ELIBACC;
+        return;
+    }
+    int systemError;
+    image_ = IsoImage::Open(path_, *library, systemError);
+    if (image_ == nullptr) {
+        imageFault_ = systemError != 0 ? DiscFault::kImageUnopenable : DiscFault::kNotAnImage;
+        imageError_ = systemError != 0 ? systemError : EINVAL;
+    }
+}
+
 std::unique_ptr<DiscFile> DiscDrive::Open(std::string_view name, DiscFault& fault) {
     fault = DiscFault::kNone;
     if (!StaysInsideDisc(name)) {
@@ -305,17 +339,10 @@ std::unique_ptr<DiscFile> DiscDrive::Open(std::string_view name, DiscFault& faul
         return OpenInDirectory(name);
     }
     if (!imageTried_) {
-        std::string error;
-        if (const IsoLibrary* library = IsoLibrary::Shared(error)) {
-            image_ = IsoImage::Open(path_, *library);
-            imageFault_ = image_ == nullptr ? DiscFault::kNotAnImage : DiscFault::kNone;
-        } else {
-            imageFault_ = DiscFault::kNoImageLibrary;
-        }
-        imageTried_ = true;
+        OpenImage();
     }
     if (image_ == nullptr) {
-        Fail(imageFault_ == DiscFault::kNoImageLibrary ? ELIBACC : EINVAL, fault, imageFault_);
+        Fail(imageError_, fault, imageFault_);
         return nullptr;
     }
     std::optional<ImageEntry> entry = FindInImage(*image_, name, fault);

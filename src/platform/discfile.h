@@ -9,12 +9,14 @@
 // and discs hold them, so such a file costs one open (and wins over other spellings); only when
 // that fails are the names of each directory on the way compared, each directory listed once.
 //
-// A large file (a book file) is mapped into memory, so that reading it in any order costs no
-// system call; it is read by system calls when it cannot be mapped, where it has shrunk since,
-// and when it is a device. A small file, and a file read by system calls, is read by 2048-byte
-// blocks, a few at a time, into a small cache, so that reading again near a place read before
-// costs no system call. A file of an image is the run of sectors that its directory record gives;
-// the image is opened once, by the drive that reads it, and kept open as long as the drive.
+// A disc file is a regular file, or a file of an image: a name that stands for anything else (a
+// directory, a FIFO, a device) is refused, and opened without waiting, so that no FIFO holds the
+// program up. A large file (a book file) is mapped into memory, so that reading it in any order
+// costs no system call; it is read by system calls when it cannot be mapped and where it has
+// shrunk since. A small file, and a file read by system calls, is read by 2048-byte blocks, a few
+// at a time, into a small cache, so that reading again near a place read before costs no system
+// call. A file of an image is the run of sectors that its directory record gives; the image is
+// opened once, by the drive that reads it, and kept open as long as the drive.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +33,8 @@
 
 class DiscFile {
 public:
-    // Opens `path` read-only; null, with errno set, when it cannot be opened or is a directory.
+    // Opens `path` read-only; null, with errno set, when it cannot be opened or is no regular file
+    // (EISDIR for a directory, EINVAL for anything else).
     static std::unique_ptr<DiscFile> Open(const std::string& path);
     ~DiscFile();
     DiscFile(const DiscFile&) = delete;
@@ -69,7 +72,7 @@ public:
         }
     }
 
-    // The file's length in bytes as it was opened; UINT64_MAX when unknown (a device).
+    // The file's length in bytes as it was opened.
     uint64_t Size() const { return length_; }
 
 private:
@@ -82,8 +85,8 @@ private:
         std::unique_ptr<unsigned char[]> bytes;
     };
 
-    // The `length` bytes of the file `fd` from `start` (UINT64_MAX: a device, read until it
-    // ends), of which the file holds `held` (what may be mapped).
+    // The `length` bytes of the file `fd` from `start`, of which the file holds `held` (what may
+    // be mapped).
     DiscFile(int fd, uint64_t start, uint64_t length, uint64_t held);
     friend class DiscDrive;
     const Line& Fetch(uint64_t index, const unsigned char*& bytes);
@@ -105,11 +108,13 @@ private:
 enum class DiscFault {
     kNone,                 // nothing: the file is not there, or the drive is no image
     kNotAnImage,           // the drive is a regular file but no ISO 9660 image
+    kImageUnopenable,      // the image cannot be opened: errno says why
     kNoImageLibrary,       // the library that reads images (IsoLibrary::kFileName) cannot be loaded
     kDirectoryOutside,     // a directory on the way lies past the end of the image
     kDirectoryUnreadable,  // a directory on the way cannot be read
     kMultiExtent,          // the file is recorded in several extents
     kInterleaved,          // the file is recorded interleaved
+    kFileOutside,          // the file lies past the end of the image: the image is cut short
 };
 
 class IsoImage;
@@ -133,6 +138,8 @@ public:
 private:
     // Opens the file `name` below the directory path_.
     std::unique_ptr<DiscFile> OpenInDirectory(std::string_view name);
+    // Opens the image path_ (once), or notes why it cannot be.
+    void OpenImage();
     // The names in `directory` in the order the system lists them, read at the first need; null
     // when it cannot be listed.
     const std::vector<std::string>* Listing(const std::string& directory);
@@ -144,6 +151,7 @@ private:
     bool imageTried_ = false;         // the image has been opened, or could not be
     std::unique_ptr<IsoImage> image_;  // null until tried, and when it could not be opened
     DiscFault imageFault_ = DiscFault::kNone;  // why it could not be
+    int imageError_ = 0;                       // and the error number that says so
 };
 
 // Whether `drivePath` names a disc image rather than a directory.

@@ -5,9 +5,13 @@
 // is recorded, so the directory's own records are read as well: a record is at least 33 bytes,
 // its length in byte 0, the file's first sector at byte 2 (little-endian), its flags at byte 25
 // (0x80: more extents follow), its file unit size and interleave gap at bytes 26 and 27; records
-// never cross a sector, and a length of 0 ends the records of a sector. A directory is read only
-// when it lies within the image. The library's own warnings about a damaged image are silenced:
-// what went wrong is the caller's to say.
+// never cross a sector, and a length of 0 ends the records of a sector. Those records are matched
+// to the library's entries by the sector where each file begins, through a table built in one
+// pass, so that a directory of many files is read in time that follows its records. The library
+// reads a directory whole into memory, as large as its record says it is: so a directory is read
+// only when it lies within the image and claims no more bytes than any directory of a disc holds.
+// The library's own warnings about a damaged image are silenced: what went wrong is the caller's
+// to say.
 //
 // The library is opened with dlopen by the file name of its SONAME, and each function is looked
 // up by the name it has in the library's header, its type taken from the declaration there, so
@@ -24,6 +28,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <unordered_map>
 
 #ifndef QZ_ISO9660_SONAME
 #error "QZ_ISO9660_SONAME names the file of libiso9660 to open (its SONAME, found when the build is configured)"
@@ -61,6 +66,10 @@ constexpr size_t kFlagsOffset = 25;
 constexpr size_t kFileUnitOffset = 26;
 constexpr size_t kInterleaveGapOffset = 27;
 constexpr uint8_t kMoreExtentsFlag = 0x80;
+// A directory that claims more than this is taken for a damaged record rather than read: it would
+// hold 262,144 records of the largest size (255 bytes), far more files than a directory of a disc
+// holds, while the library would take as much memory as the record claims, whatever the image holds.
+constexpr uint64_t kLargestDirectory = uint64_t{64} << 20;
 
 void IgnoreLog(cdio_log_level_t, const char*) {}
 
@@ -92,22 +101,61 @@ uint32_t LittleEndianLong(const unsigned char* bytes) {
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
-// Marks the files whose records in one sector of their directory say they are not one run.
-void MarkRecording(const unsigned char* sector, std::vector<ImageEntry>& entries) {
+// What the records of a directory whose files begin at one sector say about how those files are
+// recorded.
+struct Recording {
+    bool multiExtent = false;  // the first of several extents
+    bool interleaved = false;  // in file units with gaps between them
+};
+using RecordingByStart = std::unordered_map<uint64_t, Recording>;
+
+// Adds what the records of one sector of a directory say to `recordings`.
+void NoteRecording(const unsigned char* sector, RecordingByStart& recordings) {
     for (size_t at = 0; at + kShortestRecord <= kSectorSize && sector[at] >= kShortestRecord;) {
         const unsigned char* record = sector + at;
         if (at + record[0] > kSectorSize) {
             return;
         }
-        uint64_t start = LittleEndianLong(record + kExtentOffset) * kSectorSize;
-        for (ImageEntry& entry : entries) {
-            if (!entry.directory && entry.start == start) {
-                entry.multiExtent = entry.multiExtent || (record[kFlagsOffset] & kMoreExtentsFlag) != 0;
-                entry.interleaved = entry.interleaved || record[kFileUnitOffset] != 0 || record[kInterleaveGapOffset] != 0;
-            }
-        }
+        Recording& recording = recordings[LittleEndianLong(record + kExtentOffset) * kSectorSize];
+        recording.multiExtent = recording.multiExtent || (record[kFlagsOffset] & kMoreExtentsFlag) != 0;
+        recording.interleaved =
+            recording.interleaved || record[kFileUnitOffset] != 0 || record[kInterleaveGapOffset] != 0;
         at += record[0];
     }
+}
+
+// What the records of `directory` in the image `fd` say, by the sector where each file begins;
+// a sector that cannot be read ends them.
+RecordingByStart ReadRecordings(int fd, const ImageEntry& directory) {
+    RecordingByStart recordings;
+    unsigned char sector[kSectorSize];
+    for (uint64_t at = 0; at < directory.size; at += kSectorSize) {
+        if (pread(fd, sector, kSectorSize, static_cast<off_t>(directory.start + at)) != static_cast<ssize_t>(kSectorSize)) {
+            break;
+        }
+        NoteRecording(sector, recordings);
+    }
+    return recordings;
+}
+
+// Marks the files of `entries` whose records say they are not one run of sectors.
+void MarkRecording(const RecordingByStart& recordings, std::vector<ImageEntry>& entries) {
+    for (ImageEntry& entry : entries) {
+        if (auto found = recordings.find(entry.start); !entry.directory && found != recordings.end()) {
+            entry.multiExtent = found->second.multiExtent;
+            entry.interleaved = found->second.interleaved;
+        }
+    }
+}
+
+// The system's error number for opening `path` for reading now; 0 when it opens.
+int OpenError(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return errno;
+    }
+    close(fd);
+    return 0;
 }
 
 }  // namespace
@@ -162,21 +210,29 @@ IsoLibrary::IsoLibrary(void* handle, std::unique_ptr<Functions> functions)
 
 IsoLibrary::~IsoLibrary() { dlclose(handle_); }
 
-std::unique_ptr<IsoImage> IsoImage::Open(const std::string& path, const IsoLibrary& library) {
+std::unique_ptr<IsoImage> IsoImage::Open(const std::string& path, const IsoLibrary& library, int& systemError) {
     const IsoLibrary::Functions& iso9660 = *library.functions_;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    systemError = 0;
+    // Opened without waiting, so that a FIFO put in the image's place is refused, not waited on.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
+        systemError = errno;
         return nullptr;
     }
     struct stat status;
-    iso9660_t* iso = fstat(fd, &status) == 0 ? iso9660.iso9660_open_ext(path.c_str(), ISO_EXTENSION_ALL) : nullptr;
+    bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    iso9660_t* iso = regular ? iso9660.iso9660_open_ext(path.c_str(), ISO_EXTENSION_ALL) : nullptr;
+    if (regular && iso == nullptr) {
+        // The library opens the file once more, by its path: when the system refused that (too
+        // many files open), opening it again says why.
+        systemError = OpenError(path);
+    }
     iso9660_stat_t* root = iso != nullptr ? iso9660.iso9660_ifs_stat(iso, "/") : nullptr;
     if (root == nullptr) {
         if (iso != nullptr) {
             iso9660.iso9660_close(iso);
         }
         close(fd);
-        errno = EINVAL;
         return nullptr;
     }
     std::unique_ptr<IsoImage> image(
@@ -200,6 +256,9 @@ const std::vector<ImageEntry>* IsoImage::List(const ImageEntry& directory, const
     if (auto found = listed_.find(directory.start); found != listed_.end()) {
         return &found->second;
     }
+    if (directory.size > kLargestDirectory) {
+        return nullptr;
+    }
     const IsoLibrary::Functions& iso9660 = *library_.functions_;
     CdioISO9660FileList_t* list = iso9660.iso9660_ifs_readdir(handle_->iso, path.c_str());
     if (list == nullptr) {
@@ -214,12 +273,6 @@ const std::vector<ImageEntry>* IsoImage::List(const ImageEntry& directory, const
         }
     }
     iso9660.iso9660_filelist_free(list);
-    unsigned char sector[kSectorSize];
-    for (uint64_t at = 0; at < directory.size; at += kSectorSize) {
-        if (pread(fd_, sector, kSectorSize, static_cast<off_t>(directory.start + at)) != static_cast<ssize_t>(kSectorSize)) {
-            break;
-        }
-        MarkRecording(sector, entries);
-    }
+    MarkRecording(ReadRecordings(fd_, directory), entries);
     return &listed_.emplace(directory.start, std::move(entries)).first->second;
 }

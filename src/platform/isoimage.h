@@ -57,8 +57,10 @@ struct IsoImageHandle;  // the library's own state of an open image
 
 class IsoImage {
 public:
-    // Opens the image at `path`, read through `library`; null when it is not an ISO 9660 image.
-    static std::unique_ptr<IsoImage> Open(const std::string& path, const IsoLibrary& library);
+    // Opens the image at `path`, read through `library`; null when it cannot be opened, with
+    // `systemError` the system's error number, or when it is no ISO 9660 image (a regular file
+    // that the library cannot read as one, or no regular file), with `systemError` 0.
+    static std::unique_ptr<IsoImage> Open(const std::string& path, const IsoLibrary& library, int& systemError);
     ~IsoImage();
     IsoImage(const IsoImage&) = delete;
     IsoImage& operator=(const IsoImage&) = delete;
@@ -73,8 +75,8 @@ public:
     bool Holds(const ImageEntry& entry) const { return entry.start <= size_ && entry.size <= size_ - entry.start; }
 
     // The entries of the directory `directory` at `path` ("/" or "/KITCHEN/DATA", as the image
-    // names its directories), without "." and ".."; null when its records cannot be read. A
-    // directory is read once.
+    // names its directories), without "." and ".."; null when its records cannot be read, or
+    // when it claims to be larger than any directory of a disc is. A directory is read once.
     const std::vector<ImageEntry>* List(const ImageEntry& directory, const std::string& path);
 
     // The image file, open for reading.

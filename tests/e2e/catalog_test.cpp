@@ -1,6 +1,9 @@
 // The disc's catalog end to end: the book listing of both layouts, the choice of a book, the
 // spellings of disc file names, and every failure.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <filesystem>
 #include <fstream>
@@ -277,6 +280,40 @@ TEST(CatalogTest, DamagedOrMissingCatalogs) {
     DiscDir shortDir(shortDisc);
     RunResult listed = RunQz(kDosV, {"-d", shortDir.path(), "-bc"});
     EXPECT_EQ(listed.out, kListHead + kRuleLine + "     1 KOKUGO   国語辞典\n     2 EIWA     英和辞典\n" + kRuleLine);
+}
+
+// A disc file that is no regular file is refused at once as one that cannot be opened: a FIFO in
+// the place of the catalog, a book file or a gaiji file does not hold the run up waiting for a
+// writer. The catalog's error is the FIFO's (EINVAL, 22), not that of the missing CATALOGS.
+TEST(CatalogTest, DiscFilesThatAreNoRegularFilesAreRefusedAtOnce) {
+    struct Case {
+        const char* fifo;  // its path below the disc
+        Layout layout;
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"CATALOG", Layout::kCatalog, {"-rc"}, 2,
+         "qz: (文献=) QZのCATALOGファイルがオープンできません(22)．\n"
+         "CD-ROMがQZの新しいバージョンである事と，CD-ROMエクステンダがインストールされている事を確認してください．\n"},
+        {"EIWA/START", Layout::kCatalog, {"-b", "2", "-rc"}, 2,
+         "qz: (文献=英和辞典) 2というディレクトリ名も文献No.も見つからないので，STARTファイルがオープンできません．\n"},
+        {"EIWA/GAIJI/GA16FULL", Layout::kCatalogs, {"-b", "2", "-mg"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        DiscDir disc(ThreeBooks(c.layout));
+        std::filesystem::path fifo = std::filesystem::path(disc.path()) / c.fifo;
+        std::filesystem::remove(fifo);
+        std::filesystem::create_directories(fifo.parent_path());
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0) << c.fifo;
+        std::vector<std::string> arguments = {"-d", disc.path()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        RunResult result = RunQz(kDosV, arguments);
+        EXPECT_FALSE(result.timedOut) << c.fifo;
+        EXPECT_EQ(result.status, c.status) << c.fifo;
+        EXPECT_EQ(result.err, c.err) << c.fifo;
+    }
 }
 
 TEST(CatalogTest, AllBooksRunSkipsTheSkipList) {

@@ -228,13 +228,15 @@ uint32_t LittleEndianLong(const std::string& image, size_t at) {
     return value;
 }
 
-// Images that are not ISO 9660, damaged, or holding the book file in a way that cannot be read end
-// with a message that says so; an image cut short reads as files ending there.
+// Images that are not ISO 9660, damaged, cut short before a file begins, or holding the book file
+// in a way that cannot be read end with a message that says so; an image cut short inside a file
+// reads as files ending there.
 TEST(ImageTest, DamagedImagesEndWithAClearError) {
     ImageDiscs discs(SampleDisc());
     const std::string good = ReadFile(discs.Images()[0]);
     const size_t kitchen = RecordOf(good, "KITCHEN");
     const size_t start = RecordOf(good, "START.;1");
+    const size_t catalog = RecordOf(good, "CATALOG.;1");
     const size_t kRootRecord = 16 * 2048 + 156;  // in the primary volume descriptor
     const uint32_t rootSector = LittleEndianLong(good, kRootRecord + 2);
     struct Case {
@@ -253,6 +255,8 @@ TEST(ImageTest, DamagedImagesEndWithAClearError) {
         {"a file in several extents", start + 25, "\x80", "KITCHEN\\startは複数のエクステントに分かれているので読めません．\n"},
         {"an interleaved file", start + 26, "\x01", "KITCHEN\\startはインターリーブ記録なので読めません．\n"},
         {"no ISO 9660 image", 0x8000, "XXXXXX", "はディレクトリでもISO 9660のディスクイメージでもありません．\n"},
+        {"a catalog past the end", catalog + 2, outside, "が途中で切れています．catalogがイメージの外にあります．\n"},
+        {"a book file past the end", start + 2, outside, "が途中で切れています．KITCHEN\\startがイメージの外にあります．\n"},
     };
     TempDir work;
     for (const Case& c : cases) {
@@ -276,6 +280,34 @@ TEST(ImageTest, DamagedImagesEndWithAClearError) {
             EXPECT_FALSE(result.timedOut) << size;
             EXPECT_TRUE(result.status == 0 || (result.status == 2 && !result.err.empty())) << size << ": " << result.status;
         }
+    }
+}
+
+// With too few file descriptors for an image, the run says so with the system's error (EMFILE,
+// 24): with four (the standard streams and one), the image file opens but the library's own open
+// of it fails; with five, the image opens but its catalog file does not.
+TEST(ImageTest, TooFewFileDescriptorsAreSaidAsSuch) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs file descriptors of its own, which the limit leaves none of";
+#endif
+    ImageDiscs discs(SampleDisc());
+    const std::string image = discs.Images()[0];
+    struct Case {
+        const char* limit;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"4", "qz: (文献=) ディスクイメージ" + image + "がオープンできません(24)．\n"},
+        {"5",
+         "qz: (文献=) QZのCATALOGファイルがオープンできません(24)．\n"
+         "CD-ROMがQZの新しいバージョンである事と，CD-ROMエクステンダがインストールされている事を確認してください．\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult result = RunProgram("/bin/sh", {"-c", std::string("ulimit -n ") + c.limit + " && exec \"$@\"", "sh",
+                                                  kDosV.path, "-d", image, "-t", "はし"});
+        EXPECT_EQ(result.status, 2) << c.limit;
+        EXPECT_EQ(result.out, "") << c.limit;
+        EXPECT_EQ(result.err, c.message) << c.limit;
     }
 }
 

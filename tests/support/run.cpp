@@ -113,6 +113,8 @@ RunResult RunProgramAs(const std::string& program, const std::string& argv0,
     }
     posix_spawn_file_actions_adddup2(&files.actions, err[1], 2);
     posix_spawn_file_actions_addchdir_np(&files.actions, directory.c_str());
+    // Nothing that the test runner left open reaches the program: it has what a user's shell gives.
+    posix_spawn_file_actions_addclosefrom_np(&files.actions, 3);
     std::vector<std::string> words = {argv0};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

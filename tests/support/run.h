@@ -1,6 +1,6 @@
 // run: runs a built program as a user would, in a directory of its own and with a clean
-// environment, standard input from /dev/null (or a file), and gives back what it wrote and its
-// exit status.
+// environment, standard input from /dev/null (or a file) and no other file open than the three
+// standard ones, and gives back what it wrote and its exit status.
 // A program that has not ended after kRunTimeoutSeconds is killed, so that a hang fails its test.
 #pragma once
 

@@ -1,12 +1,15 @@
 // Reading a disc file at positions: a small file goes through the block cache, a large one is
 // mapped, and both read the same bytes, stop at the file's end and read nothing beyond it. A file
 // that shrinks while it is open (an image rewritten meanwhile) reads to its new end and no
-// further, instead of bringing the program down.
+// further, instead of bringing the program down. Only a regular file opens as a disc file.
 #include "platform/discfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,7 +22,7 @@ protected:
     void SetUp() override {
         path_ = std::filesystem::temp_directory_path() / ("discfile_test_" + std::to_string(getpid()));
     }
-    void TearDown() override { std::filesystem::remove(path_); }
+    void TearDown() override { std::filesystem::remove_all(path_); }
 
     // A file of `size` bytes, byte i holding i * 7 + i / 4096 (no two blocks alike).
     void Write(size_t size) {
@@ -83,6 +86,27 @@ TEST_F(DiscFileTest, AFileThatShrinksWhileOpenReadsToItsNewEnd) {
     EXPECT_EQ(Read(*file, 3000000, 16), "");
     EXPECT_EQ(Read(*file, 999990, 64), Expected(999990, 10));
     EXPECT_EQ(Read(*file, 500000, 16), Expected(500000, 16));
+}
+
+// A directory, a FIFO and a device open for reading, but none is a disc file: each is refused
+// with its reason. The FIFO has a writer, so that even an open that waits for one returns.
+TEST_F(DiscFileTest, OnlyARegularFileOpens) {
+    std::filesystem::create_directory(path_);
+    const std::string fifo = path_ / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    struct Case {
+        std::string path;
+        int error;
+    };
+    const Case cases[] = {{path_, EISDIR}, {fifo, EINVAL}, {"/dev/null", EINVAL}};
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_EQ(DiscFile::Open(c.path), nullptr) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path;
+    }
+    close(writer);
 }
 
 }  // namespace

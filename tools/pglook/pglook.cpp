@@ -1,6 +1,6 @@
-// pglook: shows any file page by page, in hexadecimal beside a text column, so that a block
-// number seen in the viewer's trace can be looked at directly in a disc's files. A page is 2048
-// bytes, the block size of the books, and pages are numbered from 1, as blocks are.
+// pglook: shows any regular file page by page, in hexadecimal beside a text column, so that a
+// block number seen in the viewer's trace can be looked at directly in a disc's files. A page is
+// 2048 bytes, the block size of the books, and pages are numbered from 1, as blocks are.
 //
 //   pglook [-options] file-name [start-page] [page-count]
 //
