@@ -152,6 +152,66 @@ TEST(MkbookTest, LinksInTheDiscDirectoryAreReplacedNotWrittenThrough) {
     }
 }
 
+// The options may stand before, between or after the two names, and a word after "--" is a name
+// even when it begins with "-". Run in the working directory of the small source.
+TEST(MkbookTest, OptionsStandAnywhereAndDashDashEndsThem) {
+    const std::string usage = Mkbook({"--help"}).out;
+    const std::string listing = "book 1 KITCHEN: 1 entries, ";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* disc;  // the directory written; "": none
+        bool listed;       // the -v listing is on standard output
+        std::string err;
+    } cases[] = {
+        {{"-v", "small.src", "disc"}, 0, "disc", true, ""},
+        {{"small.src", "-v", "disc"}, 0, "disc", true, ""},
+        {{"small.src", "disc", "-v"}, 0, "disc", true, ""},
+        {{"small.src", "disc", "-x"}, 1, "", false, "mkbook: unknown option -x\n" + usage},
+        {{"small.src", "disc", "more"}, 1, "", false, usage},
+        {{"--", "-small.src", "-disc"}, 0, "-disc", false, ""},
+        {{"-small.src", "--", "-disc"}, 1, "", false, "mkbook: unknown option -small.src\n" + usage},
+        {{"--", "-v", "disc"}, 1, "", false, "mkbook: cannot read -v: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        Work work;
+        WriteFileBytes(work.path() / "-small.src", kSmallSource);
+        RunOptions options;
+        options.directory = work.path();
+        RunResult result = Mkbook(c.arguments, options);
+        std::string words = c.arguments[0] + " " + c.arguments[1] + " " + c.arguments[2];
+        EXPECT_EQ(result.status, c.status) << words;
+        EXPECT_EQ(result.err, c.err) << words;
+        EXPECT_EQ(result.out.rfind(listing, 0) == 0, c.listed) << words << "\n" << result.out;
+        std::set<std::string> names = {"small.src", "-small.src"};
+        if (*c.disc != '\0') {
+            names.insert(c.disc);
+        }
+        EXPECT_EQ(Names(work.path()), names) << words;
+    }
+}
+
+// A fault of the source as a whole names the file alone, one of a line the file and the line;
+// neither shows a byte-order mark or bytes that are not UTF-8.
+TEST(MkbookTest, AFaultOfTheSourceNamesTheFileAndTheLine) {
+    struct Case {
+        std::string source;
+        std::string where;  // after the file's name
+    } cases[] = {
+        {"", ": the source has no [book]\n"},
+        {"\xEF\xBB\xBF[chapter]\n", ":1: unknown section [chapter] (sections are [disc], [book], [entry] and [gaiji])\n"},
+        {"[book]\ndirectory = A\ntitle = \x91\xE4\x8F\x8A\n", ":3: the source is not UTF-8\n"},  // Shift-JIS
+    };
+    for (const Case& c : cases) {
+        Work work;
+        WriteFileBytes(work.source(), c.source);
+        RunResult result = Mkbook({work.source(), work.disc()});
+        EXPECT_EQ(result.status, 1) << c.where;
+        EXPECT_EQ(result.err, "mkbook: " + work.source() + c.where);
+        EXPECT_FALSE(fs::exists(work.disc())) << c.where;
+    }
+}
+
 // A file that cannot be written (here for a file size limit, as for a full disk): the message
 // names it, and the disc directory is as it was, with the old disc or without any.
 TEST(MkbookTest, AFileThatCannotBeWrittenLeavesTheDiscDirectoryAsItWas) {

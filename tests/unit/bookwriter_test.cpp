@@ -1073,7 +1073,14 @@ TEST(Source, BadSourcesNameTheLineAndTheFault) {
         int line;
         const char* message;
     } cases[] = {
-        {u8"", 0, "no [book]"},
+        {u8"", 0, "no [book]"},  // line 0: the source as a whole
+        {u8"\uFEFF", 0, "no [book]"},
+        {u8"# a comment\n[disc]\nlayout = catalog\n", 0, "no [book]"},
+        {u8"\uFEFF[chapter]\n", 1, "unknown section [chapter] ("},
+        {u8"[book]\ndirectory = A\ntitle = \x91\xE4\x8F\x8A\n", 3, "the source is not UTF-8"},  // Shift-JIS
+        {u8"# \x82\xA0\n[book]\ndirectory = A\n", 1, "the source is not UTF-8"},
+        {u8"[book]\ndirectory = A\n[entry]\nhead = \xED\xA0\x80\n", 4, "the source is not UTF-8"},  // a surrogate
+        {u8"[book]\ndirectory = A\n[entry]\nhead = \xE3\x81", 4, "the source is not UTF-8"},  // cut short
         {u8"[entry]\n", 1, "before any [book]"},
         {u8"[chapter]\n", 1, "unknown section"},
         {u8"title = x\n", 1, "outside any section"},
@@ -1096,7 +1103,7 @@ TEST(Source, BadSourcesNameTheLineAndTheFault) {
         {u8"[book]\ndirectory = A\n[entry]\nhead = x\n> {b}強調\n", 5, "{b} is not closed"},
         {u8"[book]\ndirectory = A\n[entry]\nhead = {tab x}\n", 4, "indent"},
         {u8"[book]\ndirectory = A\n[entry]\nhead = x\njust words\n", 5, "expected 'name = value'"},
-        {u8"[book]\ntitle = とても長い題名でカタログに入りきらない\ndirectory = A\n", 1, "longer than the catalog"},
+        {u8"[book]\ntitle = とても長い題名でカタログに入りきらない\ndirectory = A\n", 2, "longer than the catalog"},
         {u8"[book]\ndirectory = A\nindex = condition-kanji\n", 3, "unknown index"},
         {u8"[book]\ndirectory = A\nindex = condition-kana\nindex = condition-kana grouped\n", 4, "twice"},
         {u8"[book]\ndirectory = A\nindex = forward-notation keys=kana,kanji\n", 3, "keys= takes"},
@@ -1173,6 +1180,43 @@ TEST(Source, BooksTheCatalogCannotNumberAreRefused) {
         } catch (const SourceError& error) {
             EXPECT_EQ(error.line, c.line) << error.what();
         }
+    }
+}
+
+// A title fills the catalog entry's field at most, 15 characters in the catalog layout and 40 in
+// the catalogs layout, ASCII counted widened; a longer one is refused at its own line.
+TEST(Source, TitlesLongerThanTheCatalogHoldsAreRefusedAtTheirLine) {
+    struct Case {
+        const char* layout;
+        size_t characters;
+        int line;  // where it is refused; 0: compiled
+    } cases[] = {
+        {"catalog", 15, 0},
+        {"catalog", 16, 4},
+        {"catalogs", 40, 0},
+        {"catalogs", 41, 4},
+    };
+    for (const Case& c : cases) {
+        std::string source = std::string("[disc]\nlayout = ") + c.layout + "\n[book]\ntitle = " +
+                             std::string(c.characters, 'a') + "\ndirectory = A\n[entry]\nhead = x\n";
+        try {
+            CompileSource(source);
+            EXPECT_EQ(c.line, 0) << c.layout << " " << c.characters;
+        } catch (const SourceError& error) {
+            EXPECT_EQ(error.line, c.line) << c.layout << " " << c.characters << ": " << error.what();
+        }
+    }
+}
+
+// An editor's byte-order mark before the text is no part of the source.
+TEST(Source, AByteOrderMarkBeforeTheSourceIsSkipped) {
+    std::string sample = FileBytes(std::filesystem::path(QZ_SOURCE_DIR) / "samples" / "kitchen.src");
+    CompiledSource plain = CompileSource(sample);
+    CompiledSource marked = CompileSource("\xEF\xBB\xBF" + sample);
+    EXPECT_EQ(CatalogBytes(marked.disc), CatalogBytes(plain.disc));
+    ASSERT_EQ(marked.disc.books.size(), plain.disc.books.size());
+    for (size_t n = 0; n < plain.disc.books.size(); ++n) {
+        EXPECT_EQ(marked.disc.books[n].bookFile, plain.disc.books[n].bookFile) << "book " << n + 1;
     }
 }
 

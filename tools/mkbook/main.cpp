@@ -4,6 +4,8 @@
 //
 //   mkbook [-v] SOURCE DISC-DIRECTORY
 //
+// The options may stand anywhere among the names; after "--" every word is a name.
+//
 // Exit status 0 when the disc was written, 1 on a fault of the source (the message names its line)
 // or of a file, 2 when memory or standard output fails, as for the viewer. A run that fails
 // leaves the disc directory as it was.
@@ -16,6 +18,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/programinfo.h"
 #include "source.h"
@@ -110,45 +113,74 @@ void ListBook(const mkbook::DiscBook& disc, const mkbook::CompiledBook& book) {
     }
 }
 
-// The command line's run, to its exit status.
-int Run(int argc, char** argv) {
+// What the command line asks for.
+struct CommandLine {
     bool verbose = false;
-    int first = 1;
-    for (; first < argc && argv[first][0] == '-'; ++first) {
-        if (std::strcmp(argv[first], "-v") == 0) {
-            verbose = true;
-        } else if (std::strcmp(argv[first], "-h") == 0 || std::strcmp(argv[first], "--help") == 0) {
+    std::vector<const char*> names;  // the source and the disc directory
+};
+
+// Reads the options, wherever they stand among the names, as most commands take them; "--" ends
+// them, for names that begin with "-". Returns the exit status when the command line ends the run.
+std::optional<int> ReadCommandLine(int argc, char** argv, CommandLine& line) {
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (!options || word[0] != '-') {
+            line.names.push_back(word);
+        } else if (std::strcmp(word, "--") == 0) {
+            options = false;
+        } else if (std::strcmp(word, "-v") == 0) {
+            line.verbose = true;
+        } else if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "--help") == 0) {
             Usage(stdout);
             return 0;
-        } else if (std::strcmp(argv[first], "--version") == 0) {
+        } else if (std::strcmp(word, "--version") == 0) {
             std::fputs(VersionLine(gProgram, "1.0").c_str(), stdout);
             return 0;
         } else {
-            std::fprintf(stderr, "%s: unknown option %s\n", gProgram, argv[first]);
+            std::fprintf(stderr, "%s: unknown option %s\n", gProgram, word);
             Usage(stderr);
             return kStatusFault;
         }
     }
-    if (argc - first != 2) {
+    if (line.names.size() != 2) {
         Usage(stderr);
         return kStatusFault;
     }
-    const char* sourcePath = argv[first];
+    return std::nullopt;
+}
+
+// "SOURCE:LINE: what is wrong", or "SOURCE: what is wrong" for the source as a whole.
+std::string SourceMessage(const char* sourcePath, const mkbook::SourceError& error) {
+    std::string where = sourcePath;
+    if (error.line != mkbook::SourceError::kWholeSource) {
+        where += ":" + std::to_string(error.line);
+    }
+    return where + ": " + error.what();
+}
+
+// The command line's run, to its exit status.
+int Run(int argc, char** argv) {
+    CommandLine line;
+    if (std::optional<int> status = ReadCommandLine(argc, argv, line)) {
+        return *status;
+    }
+    const char* sourcePath = line.names[0];
     std::string text = ReadSource(sourcePath);
     mkbook::CompiledSource compiled;
     try {
         compiled = mkbook::CompileSource(text);
     } catch (const mkbook::SourceError& error) {
-        Fail(std::string(sourcePath) + ":" + std::to_string(error.line) + ": " + error.what());
+        Fail(SourceMessage(sourcePath, error));
     }
     try {
-        mkbook::WriteDisc(compiled.disc, argv[first + 1]);
+        mkbook::WriteDisc(compiled.disc, line.names[1]);
     } catch (const std::bad_alloc&) {
         throw;  // said as memory, not as a file
     } catch (const std::exception& error) {
         Fail(error.what());
     }
-    if (verbose) {
+    if (line.verbose) {
         for (size_t i = 0; i < compiled.books.size(); ++i) {
             ListBook(compiled.disc.books[i], compiled.books[i]);
         }

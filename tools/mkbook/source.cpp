@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "font.h"
+#include "format/utf8.h"
 #include "format/xlatstr.h"
 #include "jis.h"
 #include "markup.h"
@@ -231,11 +232,11 @@ public:
         }
     }
 
-    // After the last line, `lines` of them.
-    CompiledSource Finish(int lines) {
-        line_ = lines;
+    // After the last line.
+    CompiledSource Finish() {
         CloseSection();
         if (books_.empty()) {
+            line_ = SourceError::kWholeSource;
             Fail("the source has no [book]");
         }
         CheckBooks();
@@ -367,7 +368,7 @@ private:
             book.disc.number = static_cast<int>(*number);
             book.numberGiven = true;
         } else if (name == "title") {
-            book.disc.title = WideUtf8(value);
+            book.disc.title = Title(value);
         } else if (name == "directory") {
             Directory(book, value);
         } else if (name == "pad-directory") {
@@ -650,6 +651,17 @@ private:
         }
     }
 
+    // The title widened, as the catalog holds it. The layout, and so the catalog's field, is
+    // settled here: [disc] comes before the first [book].
+    std::string Title(const std::string& value) {
+        std::string title = WideUtf8(value);
+        size_t field = kCatalogLayouts[static_cast<int>(disc_.layout) - 1].titleSize;
+        if (JisFromUtf8(title).size() > field) {
+            Fail("the title is longer than the catalog holds (" + std::to_string(field / 2) + " characters)");
+        }
+        return title;
+    }
+
     std::string WideUtf8(const std::string& value) {
         try {
             std::string sjis = SjisFromUtf8(value);
@@ -727,7 +739,6 @@ private:
         CompiledBook built;
         Book& book = built.book;
         book.headingType = draft.headingType;
-        CheckTitle(draft);
         if (draft.padDirectory) {
             draft.disc.directory.resize(kDirectoryField, ' ');
         }
@@ -848,14 +859,6 @@ private:
         }
     }
 
-    void CheckTitle(const BookDraft& draft) {
-        size_t field = disc_.layout == Layout::kCatalog ? 30 : 80;
-        if (JisFromUtf8(draft.disc.title).size() > field) {
-            line_ = draft.line;
-            Fail("the title is longer than the catalog holds (" + std::to_string(field / 2) + " characters)");
-        }
-    }
-
     int line_ = 0;
     Part part_ = Part::kNone;
     Disc disc_;
@@ -864,9 +867,35 @@ private:
     std::map<std::string, int> given_;  // the attributes of the current section given once, with their lines
 };
 
+// The mark that some editors write before a UTF-8 text; no part of the source.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The number of the first line of `text` that is not UTF-8, if there is one: a source saved in
+// another encoding (Shift-JIS) is refused as such, before a text of it fails to convert.
+std::optional<int> FirstLineNotUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    int line = 1;
+    for (size_t at = 0; at < text.size();) {
+        char32_t c = 0;
+        size_t length = DecodeUtf8(bytes + at, text.size() - at, c);
+        if (length == 0) {
+            return line;
+        }
+        line += c == '\n' ? 1 : 0;
+        at += length;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 CompiledSource CompileSource(std::string_view text) {
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
+    if (std::optional<int> line = FirstLineNotUtf8(text)) {
+        throw SourceError(*line, "the source is not UTF-8");
+    }
     Compiler compiler;
     int number = 0;
     size_t at = 0;
@@ -878,7 +907,7 @@ CompiledSource CompileSource(std::string_view text) {
         compiler.Feed(++number, text.substr(at, end - at));
         at = end + 1;
     }
-    return compiler.Finish(number);
+    return compiler.Finish();
 }
 
 }  // namespace mkbook

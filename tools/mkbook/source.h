@@ -18,8 +18,11 @@
 
 namespace mkbook {
 
-// A fault of a source file, with the number of the line (from 1) where it was found.
+// A fault of a source file, with the number of the line (from 1) where it was found, or
+// kWholeSource for a fault of no one line (a source without a book).
 struct SourceError : std::runtime_error {
+    static constexpr int kWholeSource = 0;
+
     SourceError(int line, const std::string& message)
         : std::runtime_error(message), line(line) {}
     int line;
@@ -37,7 +40,7 @@ struct CompiledSource {
     std::vector<CompiledBook> books;  // in the order of disc.books
 };
 
-// Compiles the text of a source file; throws SourceError.
+// Compiles the text of a source file, UTF-8 after an optional byte-order mark; throws SourceError.
 CompiledSource CompileSource(std::string_view text);
 
 }  // namespace mkbook
