@@ -91,6 +91,7 @@ COMMAND_LINES = [
 GAIJI_TABLE = """# a table of both forms
 A121=[e]
 A122=[a]
+hA121=[e half]
 z0000=nothing
 h1F01\tu00E8\te
 zA121\tu26A0\t!

@@ -7,7 +7,12 @@
 // until the build's range ends; the map keeps which display code each book code has in which
 // width. Bitmaps are read only for -lg (register them) and -mg (draw them); bytes that the file
 // does not hold read as blank dots. A glyph registers its first 31 rows and the first two bytes
-// of each row.
+// of each row, as a half-width glyph (8 dots) from a font 8 dots wide or less, else as a
+// full-width one (16 dots).
+//
+// The template (-mg) draws each glyph and writes the line of its table entry, "A121=". Where
+// fonts of both widths have a code (by their headers), the line carries the width's letter,
+// "hA121=" or "zA121=", as a line without it gives its text to the gaiji of both widths.
 //
 // A gaiji is written as the first of: with -tg, its table text (exactly as stored) or the Unicode
 // characters of a map line, else that line's text (both UTF-8, written in Shift-JIS on a
@@ -19,6 +24,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +42,7 @@ constexpr uint8_t kFirstWrittenByte = 0x10;
 constexpr int kGaijiPerTraceLine = 7;
 constexpr int kRegisteredRowBytes = 2;
 constexpr size_t kTableNameLimit = 50;  // the book's directory name as the default table name
+constexpr size_t kBookCodes = 0x10000;  // every 16-bit book code
 
 uint32_t Key(uint16_t code, bool fullWidth) { return static_cast<uint32_t>(code) << 1 | (fullWidth ? 1 : 0); }
 
@@ -46,6 +53,27 @@ struct FontHeader {
     uint16_t firstCode;
     uint16_t count;
 };
+
+bool IsFullWidth(const FontHeader& font) { return font.width > 8; }
+
+// The widths of the fonts that have a book code, as bits.
+constexpr uint8_t kInHalfWidthFont = 1;
+constexpr uint8_t kInFullWidthFont = 2;
+constexpr uint8_t kInBothWidths = kInHalfWidthFont | kInFullWidthFont;
+
+// For every book code, the widths of the fonts among `fonts` that have it: `count` codes from
+// the first one on.
+std::vector<uint8_t> FontWidthsByCode(const std::vector<FontHeader>& fonts) {
+    std::vector<uint8_t> widths(kBookCodes, 0);
+    for (const FontHeader& font : fonts) {
+        uint8_t width = IsFullWidth(font) ? kInFullWidthFont : kInHalfWidthFont;
+        uint16_t code = font.firstCode;
+        for (uint32_t n = 0; n < font.count; ++n, code = NextJisCode(code)) {
+            widths[code] |= width;
+        }
+    }
+    return widths;
+}
 
 FontHeader ReadHeader(DiscFile& file, uint32_t block) {
     unsigned char bytes[kFontHeaderSize] = {};
@@ -66,22 +94,45 @@ std::vector<uint8_t> ReadGlyph(DiscFile& file, uint32_t block, const FontHeader&
     return glyph;
 }
 
-// The glyph drawn as a line of the template per row, then the line its table entry begins. A
-// glyph the font does not hold is not drawn: a header's count or size past the file would
-// otherwise fill the template with blank drawings.
-void DrawGlyph(const std::vector<uint8_t>& glyph, const FontHeader& font, uint16_t code) {
+// How a drawing shows its dots on this console, an inked one as wide as a blank one: a
+// Shift-JIS console, as the DOS display, shows "●" in two columns; a UTF-8 terminal shows that
+// character of ambiguous width in one, so there an inked dot is two full blocks of one column
+// each, written as UTF-8 as they stand (Shift-JIS has no full block).
+struct DotForms {
+    std::string_view inked;
+    std::string_view blank;
+    bool utf8;
+};
+
+DotForms ConsoleDotForms() {
+    if (ConsoleIsUtf8()) {
+        return {"\xE2\x96\x88\xE2\x96\x88", "  ", true};  // U+2588 twice
+    }
+    return {"●", "  ", false};
+}
+
+// The glyph drawn as a line of the template per row, then the line its table entry begins,
+// marked with the width's letter when `marked`. A glyph the font does not hold is not drawn: a
+// header's count or size past the file would otherwise fill the template with blank drawings.
+void DrawGlyph(const std::vector<uint8_t>& glyph, const FontHeader& font, uint16_t code, bool marked) {
+    DotForms dots = ConsoleDotForms();
     size_t rowBytes = font.width / 8;
+    std::string drawing;
     for (size_t row = 0; !glyph.empty() && row < font.height; ++row) {
-        std::string line = "#\t";
-        line.reserve(line.size() + rowBytes * 8 * 2 + 1);
+        drawing += "#\t";
         for (size_t i = 0; i < rowBytes; ++i) {
             for (int bit = 7; bit >= 0; --bit) {
-                line += (glyph[row * rowBytes + i] >> bit) & 1 ? "●" : "  ";
+                drawing += (glyph[row * rowBytes + i] >> bit) & 1 ? dots.inked : dots.blank;
             }
         }
-        ConsoleWrite(kStdout, line + "\n");
+        drawing += "\n";
     }
-    ConsolePrintf(kStdout, "%04X=\n\n", code);
+    if (dots.utf8) {
+        ConsoleWriteAsStored(kStdout, drawing);
+    } else {
+        ConsoleWrite(kStdout, drawing);
+    }
+    ConsolePrintf(kStdout, "%.*s%04X=\n\n", marked ? 1 : 0, IsFullWidth(font) ? "z" : "h", code);
 }
 
 void RegisterGlyph(GlyphStore& store, const std::vector<uint8_t>& glyph, const FontHeader& font, uint16_t displayCode,
@@ -98,7 +149,8 @@ void RegisterGlyph(GlyphStore& store, const std::vector<uint8_t>& glyph, const F
     uint8_t high = displayCode >> 8;
     uint8_t low = displayCode & 0xFF;
     JisToSjisChar(high, low, qzgMode);
-    DisplayRegister(store, displayCode, static_cast<uint16_t>(high << 8 | low), rows, rowCount);
+    DisplayRegister(store, displayCode, static_cast<uint16_t>(high << 8 | low),
+                    IsFullWidth(font) ? kFullGlyphWidth : kHalfGlyphWidth, rows, rowCount);
 }
 
 // A map line's UTF-8 text as this console shows it: as it is on a UTF-8 console, else in
@@ -125,24 +177,21 @@ struct FontLoading {
     GaijiOutput& output;
     uint16_t& nextDisplayCode;
     Reporter& reporter;
+    std::vector<uint8_t> fontWidthsByCode;  // for -mg: the widths of the fonts that have a code
 };
 
-// Loads the font at `place`: gives each gaiji the next display code, reading and registering
-// (-lg) or drawing (-mg) its glyph.
-void GaijiFontLoad(FontLoading& loading, const FontPlace& place) {
+// Loads the font at `place`, whose header is `font`: gives each gaiji the next display code,
+// reading and registering (-lg) or drawing (-mg) its glyph.
+void GaijiFontLoad(FontLoading& loading, const FontPlace& place, const FontHeader& font) {
     const Settings& s = loading.settings;
     Trace trace{s.verboseSwitch};
-    if (!s.useMapSwitch && !s.templateSwitch) {
-        return;
-    }
-    FontHeader font = ReadHeader(*place.file, place.block);
     TracePrintf(trace, "\n■外字のロード\n");
     TracePrintf(trace, "外字種類:%d(W)x%d(H)  先頭コード:%04X  外字数:%d", font.width, font.height, font.firstCode,
                 font.count);
     GlyphStore store;
     bool registering = s.registerSwitch && store.Open(kDisplayGlyphFont);
     bool readBitmaps = s.registerSwitch || s.templateSwitch;
-    bool fullWidth = font.width > 8;
+    bool fullWidth = IsFullWidth(font);
     uint16_t code = font.firstCode;
     uint16_t& next = loading.nextDisplayCode;
     uint32_t done = 0;
@@ -151,7 +200,7 @@ void GaijiFontLoad(FontLoading& loading, const FontPlace& place) {
         if (readBitmaps) {
             std::vector<uint8_t> glyph = ReadGlyph(*place.file, place.block, font, done);
             if (s.templateSwitch) {
-                DrawGlyph(glyph, font, code);
+                DrawGlyph(glyph, font, code, loading.fontWidthsByCode[code] == kInBothWidths);
             }
             if (registering) {
                 RegisterGlyph(store, glyph, font, next, s.qzgMode);
@@ -239,9 +288,17 @@ GaijiOutput GaijiSetup(const Settings& settings, const std::string& title, const
         std::string tableName = settings.tableName.empty() ? directory.substr(0, kTableNameLimit) : settings.tableName;
         output.UseTable(LoadGaijiTable(tableName, settings.latexSwitch, Trace{settings.verboseSwitch}));
     }
-    FontLoading loading{settings, title, output, nextDisplayCode, reporter};
+    if (!settings.useMapSwitch && !settings.templateSwitch) {
+        return output;
+    }
+    std::vector<FontHeader> headers;
     for (const FontPlace& font : fonts) {
-        GaijiFontLoad(loading, font);
+        headers.push_back(ReadHeader(*font.file, font.block));
+    }
+    FontLoading loading{settings, title, output, nextDisplayCode, reporter,
+                        settings.templateSwitch ? FontWidthsByCode(headers) : std::vector<uint8_t>{}};
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        GaijiFontLoad(loading, fonts[i], headers[i]);
     }
     return output;
 }

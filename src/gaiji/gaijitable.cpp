@@ -10,9 +10,11 @@
 // The file is read in pieces of at most 1024 bytes up to and including a line end, each piece a
 // line of its own; a CR before the line end is dropped. A line is cut at its first "#". Two
 // forms of line are read:
-//   CODE=text        the text after the first "=" (without the line end) stands for the gaiji
-//                    CODE, read from the start of the line as hexadecimal digits and cut to 16
-//                    bits, in either width; an empty text or a line without "=" is passed over;
+//   [h|z]CODE=text   the text after the first "=" (without the line end) stands for the gaiji
+//                    CODE, read as hexadecimal digits and cut to 16 bits: in either width, or,
+//                    after the map form's letter h or z (no hexadecimal digit, so the letter is
+//                    never taken for a part of the code), in half or full width only; an empty
+//                    text or a line without "=" is passed over;
 //   hXXXX<TAB>chars[<TAB>text], zXXXX<TAB>chars[<TAB>text]
 //                    the map form: a half-width (h) or full-width (z) gaiji XXXX stands for the
 //                    Unicode characters `chars` (uXXXX or uXXXXX joined by ",", or "-" for
@@ -41,6 +43,10 @@ constexpr size_t kLinePiece = 1024;  // bytes of a line read at a time
 uint32_t Key(uint16_t code, bool fullWidth) { return static_cast<uint32_t>(code) << 1 | (fullWidth ? 1 : 0); }
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The width that a line's first character gives as GaijiTable::Put takes it: the map form's
+// letters h (half width, 0) and z (full width, 1); -1 (both widths) for any other character.
+int WidthOfLetter(char first) { return first == 'z' ? 1 : first == 'h' ? 0 : -1; }
 
 bool IsFile(const std::string& path) {
     struct stat info;
@@ -120,15 +126,15 @@ bool ReadCharacters(const std::string& field, std::string& utf8) {
     return !utf8.empty();
 }
 
-// A line of the map form, "hA121<TAB>u00E0<TAB>a"; false when the line is not of that form.
 // What reading a table file works with.
 struct TableReading {
     GaijiTable& table;
     const Trace& trace;
 };
 
+// A line of the map form, "hA121<TAB>u00E0<TAB>a"; false when the line is not of that form.
 bool ReadMapLine(TableReading& reading, const std::string& line) {
-    if (line.size() < 7 || (line[0] != 'h' && line[0] != 'z') || line[5] != '\t') {
+    if (line.size() < 7 || WidthOfLetter(line[0]) < 0 || line[5] != '\t') {
         return false;
     }
     for (size_t i = 1; i < 5; ++i) {
@@ -148,21 +154,24 @@ bool ReadMapLine(TableReading& reading, const std::string& line) {
     }
     auto code = static_cast<uint16_t>(HexToLong(line.c_str() + 1));
     TracePrintf(reading.trace, "%c%04X  '%s'\n", line[0], code, rest.c_str());
-    reading.table.Put(code, line[0] == 'z' ? 1 : 0, std::move(substitute));
+    reading.table.Put(code, WidthOfLetter(line[0]), std::move(substitute));
     return true;
 }
 
-// A line of the CODE=text form.
+// A line of the CODE=text form, its code marked with a width or not.
 void ReadCodeLine(TableReading& reading, const std::string& line) {
     size_t equals = line.find('=');
     if (equals == std::string::npos || equals + 1 == line.size()) {
         return;
     }
-    auto code = static_cast<uint16_t>(HexToLong(line.c_str()));
+    int width = WidthOfLetter(line[0]);
+    int letters = width < 0 ? 0 : 1;
+    auto code = static_cast<uint16_t>(HexToLong(line.c_str() + letters));
     GaijiSubstitute substitute;
     substitute.text = line.substr(equals + 1);
-    TracePrintf(reading.trace, "%04X  '%s'\n", code, substitute.text.c_str());
-    reading.table.Put(code, -1, std::move(substitute));
+    // the trace shows the width's letter where the line has one
+    TracePrintf(reading.trace, "%.*s%04X  '%s'\n", letters, line.c_str(), code, substitute.text.c_str());
+    reading.table.Put(code, width, std::move(substitute));
 }
 
 void ReadLine(TableReading& reading, std::string line) {

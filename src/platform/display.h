@@ -27,7 +27,8 @@ inline constexpr int kRegisteredRows = kMaxGlyphRows;
 // build's display codes, which are all it takes.
 extern const GlyphFont kDisplayGlyphFont;
 
-// Registers in `store`, opened on kDisplayGlyphFont, a glyph of `rowCount` rows (two bytes a
-// row, the left byte first) under the display code `jisCode`, which the viewer prints as the two
-// bytes of `printedCode`.
-void DisplayRegister(GlyphStore& store, uint16_t jisCode, uint16_t printedCode, const uint8_t* rows, int rowCount);
+// Registers in `store`, opened on kDisplayGlyphFont, a glyph `width` dots wide (kHalfGlyphWidth
+// or kFullGlyphWidth) of `rowCount` rows (two bytes a row, the left byte first) under the
+// display code `jisCode`, which the viewer prints as the two bytes of `printedCode`.
+void DisplayRegister(GlyphStore& store, uint16_t jisCode, uint16_t printedCode, int width, const uint8_t* rows,
+                     int rowCount);

@@ -46,8 +46,9 @@ char32_t DisplayCodeToUnicode(uint16_t) { return 0; }
 const GlyphFont kDisplayGlyphFont{"gaiji-dosv.bdf", DisplayCodePoint(kFirstDisplayCode),
                                   DisplayCodePoint(kLastDisplayCode)};
 
-void DisplayRegister(GlyphStore& store, uint16_t, uint16_t printedCode, const uint8_t* rows, int rowCount) {
+void DisplayRegister(GlyphStore& store, uint16_t, uint16_t printedCode, int width, const uint8_t* rows,
+                     int rowCount) {
     if (char32_t codePoint = UserAreaCodePoint(printedCode)) {
-        store.Put(codePoint, rows, rowCount);
+        store.Put(codePoint, width, rows, rowCount);
     }
 }

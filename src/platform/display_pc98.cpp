@@ -41,8 +41,8 @@ char32_t DisplayCodeToUnicode(uint16_t sjisCode) {
 
 const GlyphFont kDisplayGlyphFont{"gaiji-pc98.bdf", JisCodePoint(kFirstRow, 0x21), JisCodePoint(kLastRow, 0x7E)};
 
-void DisplayRegister(GlyphStore& store, uint16_t jisCode, uint16_t, const uint8_t* rows, int rowCount) {
+void DisplayRegister(GlyphStore& store, uint16_t jisCode, uint16_t, int width, const uint8_t* rows, int rowCount) {
     if (char32_t codePoint = JisCodePoint(jisCode >> 8, jisCode & 0xFF)) {
-        store.Put(codePoint, rows, rowCount);
+        store.Put(codePoint, width, rows, rowCount);
     }
 }

@@ -1,9 +1,15 @@
 // glyphstore: the user-defined characters as a BDF font (Glyph Bitmap Distribution Format 2.1).
 //
-// The file holds a header, one STARTCHAR ... ENDCHAR block per glyph (its ENCODING is the code
-// point, its BBX 16 dots by its rows, its BITMAP one line of four hexadecimal digits a row) and
-// ENDFONT. Reading takes the glyphs of a file this module wrote; a file it cannot read as such
-// is replaced.
+// The file holds a header, one STARTCHAR ... ENDCHAR block per glyph and ENDFONT. A glyph's
+// ENCODING is its code point; it advances by its width (DWIDTH, and SWIDTH as the font's size
+// makes that), its BBX is its width by its rows, from the baseline's descent up, and its BITMAP
+// one line a row, two hexadecimal digits for each 8 dots. The header's FONTBOUNDINGBOX is the
+// smallest box that holds every glyph's BBX. PIXEL_SIZE gives the size, 16 dots: without it a
+// reader such as FreeType's takes the size from SIZE, 16 points at 75 dots an inch, some 16.7
+// dots, and a tool that asks for the font's size in dots finds none. Reading takes the glyphs of
+// a file this module wrote: a glyph whose BBX is 8 dots wide is half-width, any other full-width
+// (every glyph of a font written before the store kept widths). A file it cannot read as such is
+// replaced.
 //
 // The store's lock is an flock of FONT.lock beside the font FONT. That file is never removed: a
 // run waiting for the lock waits on the file it opened, and a new file of the same name would be
@@ -17,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -27,8 +34,10 @@
 
 namespace {
 
-constexpr int kCellWidth = 16;
-constexpr int kAscent = 14;  // of 16 rows
+constexpr int kPixelSize = 16;
+constexpr int kPointSize = 16;
+constexpr int kResolution = 75;  // dots an inch
+constexpr int kAscent = 14;      // of 16 rows
 constexpr int kDescent = 2;
 constexpr mode_t kPermissionBits = 0777;
 
@@ -37,7 +46,7 @@ constexpr mode_t kPermissionBits = 0777;
 constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXCPU, SIGXFSZ};
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
-using Glyphs = std::map<char32_t, std::vector<uint16_t>>;
+using Glyphs = std::map<char32_t, StoredGlyph>;
 
 // The temporary being written, for the handler of the ending signals: a signal handler reaches
 // only what the process holds, so this is the one thing of the module kept process-wide.
@@ -125,6 +134,16 @@ bool InFont(long encoding, const GlyphFont& font) {
     return encoding >= static_cast<long>(font.firstCodePoint) && encoding <= static_cast<long>(font.lastCodePoint);
 }
 
+// The glyph width that a BBX line gives: half-width for 8 dots, else full-width.
+int BoxWidth(const char* line) {
+    return strtol(line + 4, nullptr, 10) == kHalfGlyphWidth ? kHalfGlyphWidth : kFullGlyphWidth;
+}
+
+// A BITMAP line of a glyph `width` dots wide as a row of 16 dots, the left dot the highest bit.
+uint16_t BitmapRow(const char* line, int width) {
+    return static_cast<uint16_t>(strtoul(line, nullptr, 16) << (kFullGlyphWidth - width));
+}
+
 // The glyphs of a font this module wrote, those of `font`'s code points. (Read with the C
 // library, which does not take a failed allocation for the end of the file and so never makes a
 // store lose its glyphs.)
@@ -132,47 +151,79 @@ void ReadGlyphs(FILE* file, const GlyphFont& font, Glyphs& glyphs) {
     char line[256];
     long encoding = -1;
     bool inBitmap = false;
-    std::vector<uint16_t> rows;
+    StoredGlyph glyph{kFullGlyphWidth, {}};
     while (fgets(line, sizeof line, file) != nullptr) {
         if (StartsWith(line, "ENCODING ")) {
             encoding = strtol(line + 9, nullptr, 10);
+        } else if (StartsWith(line, "BBX ")) {
+            glyph.width = BoxWidth(line);
         } else if (StartsWith(line, "BITMAP")) {
             inBitmap = true;
-            rows.clear();
+            glyph.rows.clear();
         } else if (StartsWith(line, "ENDCHAR")) {
-            if (InFont(encoding, font) && !rows.empty() && rows.size() <= kMaxGlyphRows) {
-                glyphs[static_cast<char32_t>(encoding)] = rows;
+            if (InFont(encoding, font) && !glyph.rows.empty() && glyph.rows.size() <= kMaxGlyphRows) {
+                glyphs[static_cast<char32_t>(encoding)] = glyph;
             }
             encoding = -1;
             inBitmap = false;
+            glyph.width = kFullGlyphWidth;
         } else if (inBitmap) {
-            rows.push_back(static_cast<uint16_t>(strtoul(line, nullptr, 16)));
+            glyph.rows.push_back(BitmapRow(line, glyph.width));
         }
     }
 }
 
+// The smallest box that holds every glyph, all of which stand on the same descent: its width
+// and its rows.
+struct BoundingBox {
+    int width = 0;
+    size_t rows = 0;
+};
+
+BoundingBox BoundGlyphs(const Glyphs& glyphs) {
+    BoundingBox box;
+    for (const auto& [codePoint, glyph] : glyphs) {
+        box.width = std::max(box.width, glyph.width);
+        box.rows = std::max(box.rows, glyph.rows.size());
+    }
+    return box;
+}
+
+// The scalable width of a glyph that advances `width` dots: in thousandths of the size in
+// points, at the font's resolution.
+int ScalableWidth(int width) { return width * 1000 * 72 / (kPointSize * kResolution); }
+
+void WriteGlyph(FILE* out, char32_t codePoint, const StoredGlyph& glyph) {
+    auto code = static_cast<unsigned long>(codePoint);
+    fprintf(out, "STARTCHAR uni%04lX\nENCODING %lu\nSWIDTH %d 0\nDWIDTH %d 0\nBBX %d %zu 0 %d\nBITMAP\n", code, code,
+            ScalableWidth(glyph.width), glyph.width, glyph.width, glyph.rows.size(), -kDescent);
+    int shift = kFullGlyphWidth - glyph.width;
+    int digits = glyph.width / 4;
+    for (uint16_t row : glyph.rows) {
+        fprintf(out, "%0*X\n", digits, static_cast<unsigned>(row >> shift));
+    }
+    fprintf(out, "ENDCHAR\n");
+}
+
 bool WriteGlyphs(FILE* out, const Glyphs& glyphs) {
+    BoundingBox box = BoundGlyphs(glyphs);
     fprintf(out,
             "STARTFONT 2.1\n"
             "FONT -qz-gaiji-medium-r-normal--16-160-75-75-c-160-iso10646-1\n"
-            "SIZE 16 75 75\n"
-            "FONTBOUNDINGBOX %d %d 0 %d\n"
-            "STARTPROPERTIES 4\n"
+            "SIZE %d %d %d\n"
+            "FONTBOUNDINGBOX %d %zu 0 %d\n"
+            "STARTPROPERTIES 5\n"
+            "PIXEL_SIZE %d\n"
             "FONT_ASCENT %d\n"
             "FONT_DESCENT %d\n"
             "CHARSET_REGISTRY \"ISO10646\"\n"
             "CHARSET_ENCODING \"1\"\n"
             "ENDPROPERTIES\n"
             "CHARS %zu\n",
-            kCellWidth, kMaxGlyphRows, -kDescent, kAscent, kDescent, glyphs.size());
-    for (const auto& [codePoint, rows] : glyphs) {
-        auto code = static_cast<unsigned long>(codePoint);
-        fprintf(out, "STARTCHAR uni%04lX\nENCODING %lu\nSWIDTH 1000 0\nDWIDTH %d 0\nBBX %d %zu 0 %d\nBITMAP\n", code,
-                code, kCellWidth, kCellWidth, rows.size(), -kDescent);
-        for (uint16_t row : rows) {
-            fprintf(out, "%04X\n", row);
-        }
-        fprintf(out, "ENDCHAR\n");
+            kPointSize, kResolution, kResolution, box.width, box.rows, -kDescent, kPixelSize, kAscent, kDescent,
+            glyphs.size());
+    for (const auto& [codePoint, glyph] : glyphs) {
+        WriteGlyph(out, codePoint, glyph);
     }
     fprintf(out, "ENDFONT\n");
     return fflush(out) == 0 && !ferror(out);
@@ -209,13 +260,14 @@ bool GlyphStore::Open(const GlyphFont& font) {
     return true;
 }
 
-void GlyphStore::Put(char32_t codePoint, const uint8_t* rows, int rowCount) {
+void GlyphStore::Put(char32_t codePoint, int width, const uint8_t* rows, int rowCount) {
     if (lock_ < 0 || rowCount <= 0) {
         return;
     }
-    std::vector<uint16_t> glyph;
+    StoredGlyph glyph{width == kHalfGlyphWidth ? kHalfGlyphWidth : kFullGlyphWidth, {}};
+    uint8_t rightByte = glyph.width == kHalfGlyphWidth ? 0x00 : 0xFF;
     for (int row = 0; row < rowCount && row < kMaxGlyphRows; ++row) {
-        glyph.push_back(static_cast<uint16_t>(rows[2 * row] << 8 | rows[2 * row + 1]));
+        glyph.rows.push_back(static_cast<uint16_t>(rows[2 * row] << 8 | (rows[2 * row + 1] & rightByte)));
     }
     glyphs_[codePoint] = glyph;
 }

@@ -6,8 +6,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <climits>
+#include <clocale>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -184,9 +190,9 @@ TEST(GaijiTraceTest, AssignmentsStandSevenToALine) {
         << result.out;
 }
 
-// What -mg writes for one glyph: a line per row ("●" an inked dot, two blanks a blank one), then
-// the line of its table entry.
-std::string Template(const mkbook::Glyph& glyph, uint16_t code) {
+// What -mg writes for one glyph on a Shift-JIS console: a line per row ("●" an inked dot, two
+// blanks a blank one), then the line of its table entry, its code after `letter`.
+std::string Template(const mkbook::Glyph& glyph, uint16_t code, const std::string& letter = "") {
     std::string text;
     for (const std::string& row : glyph) {
         text += "#\t";
@@ -195,7 +201,7 @@ std::string Template(const mkbook::Glyph& glyph, uint16_t code) {
         }
         text += "\n";
     }
-    return text + Format("%04lX=\n\n", code);
+    return text + letter + Format("%04lX=\n\n", code);
 }
 
 TEST(GaijiTemplateTest, EveryGlyphIsDrawnAsATableTemplate) {
@@ -206,6 +212,66 @@ TEST(GaijiTemplateTest, EveryGlyphIsDrawnAsATableTemplate) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "# 「小辞典」用外字テーブル for QZ.EXE\n\n" + Template(half.glyphs[0], 0xA121) +
                               Template(half.glyphs[1], 0xA122) + Template(full.glyphs[0], 0xB021));
+}
+
+// A code that both fonts have gets a line for each width, each marked with the width's letter,
+// so that the text filled in applies to that width only; the other codes' lines stay unmarked.
+TEST(GaijiTemplateTest, LinesOfCodesInBothFontsCarryTheWidthsLetter) {
+    GaijiFont half = Font(8, 2);
+    GaijiFont full = Font(16, 2, 0xA122);
+    DiscDir disc(GaijiDisc(TextStream(), {half, full}));
+    RunResult result = RunQz(kDosV, {"-d", disc.path(), "-mg"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "# 「小辞典」用外字テーブル for QZ.EXE\n\n" + Template(half.glyphs[0], 0xA121) +
+                              Template(half.glyphs[1], 0xA122, "h") + Template(full.glyphs[0], 0xA122, "z") +
+                              Template(full.glyphs[1], 0xA123));
+}
+
+// A row of a drawing as a UTF-8 terminal shows it, its columns counted as wcwidth counts them:
+// a dot for each two columns, inked unless a blank begins them. A character that wcwidth does
+// not know, or columns that end half-way through a dot, end the row with "?".
+std::string ShownDots(const std::string& row) {
+    locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    locale_t saved = uselocale(utf8);
+    std::string dots;
+    int column = 0;
+    mbstate_t state{};
+    for (size_t at = 0; at < row.size();) {
+        wchar_t character;
+        size_t length = mbrtowc(&character, row.data() + at, row.size() - at, &state);
+        int width = length == 0 || length > row.size() - at ? -1 : wcwidth(character);
+        if (width < 0) {
+            column = -1;
+            break;
+        }
+        if (column % 2 == 0) {
+            dots += character == L' ' ? mkbook::kBlankDot : mkbook::kInkedDot;
+        }
+        column += width;
+        at += length;
+    }
+    uselocale(saved);
+    freelocale(utf8);
+    return column == 2 * static_cast<int>(dots.size()) ? dots : dots + "?";
+}
+
+// On a UTF-8 console an inked dot takes as many columns as a blank one, so every drawing keeps
+// its shape: each dot in its place, each row as wide as the glyph.
+TEST(GaijiTemplateTest, DrawingsKeepTheirShapeOnAUtf8Console) {
+    GaijiFont half = Font(8, 1);
+    GaijiFont full = Font(16, 1, 0xB021);
+    DiscDir disc(GaijiDisc(TextStream(), {half, full}));
+    RunResult result = RunQz(kDosV, {"-d", disc.path(), "-mg"}, {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(result.status, 0);
+    std::vector<std::string> shown;
+    for (const std::string& line : Lines(result.out)) {
+        if (line.rfind("#\t", 0) == 0) {
+            shown.push_back(ShownDots(line.substr(2)));
+        }
+    }
+    std::vector<std::string> expected = half.glyphs[0];
+    expected.insert(expected.end(), full.glyphs[0].begin(), full.glyphs[0].end());
+    EXPECT_EQ(shown, expected);
 }
 
 // The table files of a book whose line holds the gaiji A121 (full width, then half width), A122
@@ -257,6 +323,36 @@ TEST_F(TableFileTest, LinesGiveTheirTexts) {
               std::string::npos)
         << traced.out;
     EXPECT_EQ(traced.out.find("■外字のロード"), std::string::npos);
+}
+
+// A line whose code follows the map form's letter gives its text to the gaiji of that width only;
+// an unmarked line still gives it to both. Of the lines that apply to a width, the last wins.
+TEST_F(TableFileTest, MarkedLinesGiveTheirTextsToOneWidth) {
+    struct Case {
+        const char* name;
+        std::string table;
+        std::string line;  // A121 full width, A121 half width, A122, A123
+    };
+    const Case cases[] = {
+        {"one line for each width", "hA121=half\nzA121=full\n", "fullhalf[zA122][zA123]"},
+        {"a code in lower case", "za121=full\nha121=half\n", "fullhalf[zA122][zA123]"},
+        {"a marked line after an unmarked one", "A121=both\nhA121=half\n", "bothhalf[zA122][zA123]"},
+        {"an unmarked line after marked ones", "hA121=half\nzA121=full\nA121=both\n", "bothboth[zA122][zA123]"},
+        {"the other width's letter", "hA122=half\nzA123=full\n", "[zA121][hA121][zA122]full"},
+        {"codes that begin with a hexadecimal letter", "a122=a\nzA123=c\n", "[zA121][hA121]ac"},
+    };
+    for (const Case& c : cases) {
+        TempDir work;
+        Write(work, "JITEN.EGn", c.table);
+        RunResult result = Run(work, {"-tg", "-"});
+        EXPECT_EQ(result.status, 0) << c.name;
+        EXPECT_EQ(BodyLine(result), c.line) << c.name;
+    }
+    // the trace shows a marked line's letter
+    TempDir work;
+    Write(work, "JITEN.EGn", "hA121=half\nA122=both\n");
+    RunResult traced = Run(work, {"-v", "-tg", "-"});
+    EXPECT_NE(traced.out.find("CODE  対応文字列\nhA121  'half'\nA122  'both'\n"), std::string::npos) << traced.out;
 }
 
 TEST_F(TableFileTest, LongLinesAreReadInPieces) {
@@ -331,6 +427,44 @@ TEST_F(TableFileTest, UnicodeMapsGiveRealCharacters) {
     }
 }
 
+// The template of the sample book, whose fonts of both widths begin at A121, filled in the order
+// of its drawings (the half-width font's è and à, then the full-width font's warning sign and
+// 𩸽, as samples/kitchen.map gives them), is a table that gives each gaiji its own text.
+TEST(GaijiSampleTest, TheSampleTemplateFilledInOrderGivesEachGaijiItsText) {
+    DiscDir sample(SampleDisc());
+    std::vector<std::string> utf8 = {"LC_ALL=C.UTF-8"};
+    RunResult made = RunQz(kDosV, {"-d", sample.path(), "-mg"}, utf8);
+    ASSERT_EQ(made.status, 0);
+    const std::vector<std::string> meanings = {U8(u8"è"), U8(u8"à"), U8(u8"⚠"), U8(u8"𩸽")};
+    std::vector<std::string> entries;
+    std::string table;
+    for (const std::string& line : Lines(made.out)) {
+        bool entry = !line.empty() && line[0] != '#' && line.back() == '=';
+        if (entry) {
+            entries.push_back(line);
+        }
+        table += line + (entry && entries.size() <= meanings.size() ? meanings[entries.size() - 1] : "") + "\n";
+    }
+    EXPECT_EQ(entries, (std::vector<std::string>{"hA121=", "hA122=", "zA121=", "zA122="}));
+    TempDir work;
+    WriteFileBytes(work.path() / "KITCHEN.EGn", table);
+    RunOptions run;
+    run.directory = work.path();
+    run.environment = utf8;
+    // (the texts in variables: a check's words are compiled into Shift-JIS, which lacks them)
+    struct Lookup {
+        std::string keyword;
+        std::string text;
+    };
+    const Lookup lookups[] = {{U8(u8"むにえる"), U8(u8"フランス語のà la meunière（粉屋風）から。")},
+                              {U8(u8"ほっけ"), U8(u8"ほっけ【𩸽】")}};
+    for (const Lookup& lookup : lookups) {
+        RunResult found = RunProgram(kDosV.path, {"-d", sample.path(), "-tg", "-", lookup.keyword}, run);
+        EXPECT_EQ(found.status, 0);
+        EXPECT_NE(found.out.find(lookup.text), std::string::npos) << found.out;
+    }
+}
+
 // On a UTF-8 console a display code is its Private Use Area character.
 TEST(GaijiConsoleTest, DisplayCodesArePrivateUseCharactersOnAUtf8Console) {
     TextStream line;
@@ -365,15 +499,51 @@ TEST(GaijiBooksTest, EachBookPrintsItsOwnGaiji) {
     EXPECT_EQ(texts.out, kSource + "がいじ\none\n\n" + kSource + "がいじ\ntwo\n\n");
 }
 
-// Checks that bdftopcf (of xfonts-utils) takes each font, as an X server needs it; the test is
-// skipped where it is not installed, so this comes last in a test.
-void ExpectBdftopcfTakes(std::initializer_list<std::filesystem::path> fonts) {
-    if (std::system("command -v bdftopcf > /dev/null") != 0) {
-        GTEST_SKIP() << "bdftopcf is not installed (.ci/run installs it)";
+// Checks that each font's metrics agree with its glyphs: each glyph advances by the width of its
+// box, has as many BITMAP lines as its box has rows, each of two hexadecimal digits for every 8
+// dots, and FONTBOUNDINGBOX is the smallest box that holds the boxes of all glyphs.
+void ExpectMetricsAgree(const std::filesystem::path& font) {
+    SCOPED_TRACE(font.string());
+    BdfFont read = ReadBdfFont(font);
+    ASSERT_FALSE(read.glyphs.empty());
+    int left = INT_MAX, bottom = INT_MAX, right = INT_MIN, top = INT_MIN;
+    for (const auto& [encoding, glyph] : read.glyphs) {
+        SCOPED_TRACE(encoding);
+        EXPECT_EQ(glyph.advance, glyph.box.width);
+        EXPECT_EQ(glyph.bitmap.size(), static_cast<size_t>(glyph.box.height));
+        for (const std::string& row : glyph.bitmap) {
+            EXPECT_EQ(row.size(), static_cast<size_t>((glyph.box.width + 7) / 8 * 2)) << row;
+        }
+        left = std::min(left, glyph.box.x);
+        bottom = std::min(bottom, glyph.box.y);
+        right = std::max(right, glyph.box.x + glyph.box.width);
+        top = std::max(top, glyph.box.y + glyph.box.height);
     }
+    EXPECT_EQ(read.box, (BdfBox{right - left, top - bottom, left, bottom}));
+}
+
+// Checks that each font's metrics agree and that the font tools of xfonts-utils take it without
+// a word on standard error: bdftopcf, as an X server needs it, and fonttosfnt, which reads it
+// with FreeType's BDF reader. The tools' part is skipped where they are not installed, so this
+// comes last in a test.
+void ExpectFontToolsTake(std::initializer_list<std::filesystem::path> fonts) {
     for (const std::filesystem::path& font : fonts) {
-        std::string command = "bdftopcf -o /dev/null '" + font.string() + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0) << font;
+        ExpectMetricsAgree(font);
+    }
+    if (std::system("command -v bdftopcf > /dev/null && command -v fonttosfnt > /dev/null") != 0) {
+        GTEST_SKIP() << "bdftopcf or fonttosfnt is not installed (.ci/run installs xfonts-utils)";
+    }
+    TempDir work;
+    std::filesystem::path said = work.path() / "stderr";
+    for (const std::filesystem::path& font : fonts) {
+        for (const char* tool : {"bdftopcf", "fonttosfnt"}) {
+            std::string command = std::string(tool) + " -o '" + (work.path() / "converted").string() + "' '" +
+                                  font.string() + "' 2> '" + said.string() + "'";
+            EXPECT_EQ(std::system(command.c_str()), 0) << tool << " " << font;
+            std::ifstream in(said);
+            std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(message, "") << tool << " " << font;
+        }
     }
 }
 
@@ -420,7 +590,47 @@ TEST(GaijiStoreTest, RegisteredGlyphsLieInABdfFontAtTheirCodePoints) {
     ASSERT_EQ(pc98Glyphs.size(), 5u);
     EXPECT_EQ(pc98Glyphs[0xE800], Rows(half.glyphs[0]));
     EXPECT_EQ(pc98Glyphs[0xE804], Rows(full.glyphs[2]));
-    ExpectBdftopcfTakes({dosv, pc98});
+    ExpectFontToolsTake({dosv, pc98});
+}
+
+// Each glyph keeps the width of its font in the store, 8 dots for a half-width glyph and 16 for a
+// full-width one, when it is registered and when a later registration reads the store and writes
+// it back; the font's bounding box is as wide and as high as its glyphs make it.
+TEST(GaijiStoreTest, GlyphsKeepTheirWidths) {
+    struct Case {
+        const char* name;
+        std::vector<mkbook::BookFonts> registrations;  // one run of -lg each, in turn
+        std::map<unsigned long, int> advances;         // of the store's glyphs by code point
+        BdfBox box;
+    };
+    GaijiFont tall = {.width = 16, .height = 24, .glyphs = mkbook::DistinctGlyphs(1, 16, 24)};
+    const Case cases[] = {
+        {"half-width glyphs alone", {{Font(8, 2), std::nullopt}}, {{0xE000, 8}, {0xE001, 8}}, {8, 16, 0, -2}},
+        {"both widths", {{Font(8, 2), Font(16, 1)}}, {{0xE000, 8}, {0xE001, 8}, {0xE002, 16}}, {16, 16, 0, -2}},
+        {"full-width glyphs of 24 rows", {{Font(8, 1), tall}}, {{0xE000, 8}, {0xE001, 16}}, {16, 24, 0, -2}},
+        {"a half-width glyph read back",
+         {{Font(8, 2), std::nullopt}, {std::nullopt, Font(16, 1)}},
+         {{0xE000, 16}, {0xE001, 8}},
+         {16, 16, 0, -2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir store;
+        std::vector<std::string> environment = {"LC_ALL=C", "XDG_DATA_HOME=" + store.path().string()};
+        for (const mkbook::BookFonts& fonts : c.registrations) {
+            DiscDir disc(GaijiDisc(TextStream(), fonts));
+            EXPECT_EQ(RunQz(kDosV, {"-d", disc.path(), "-lg"}, environment).status, 0);
+        }
+        std::filesystem::path font = store.path() / "qz" / "gaiji-dosv.bdf";
+        BdfFont read = ReadBdfFont(font);
+        std::map<unsigned long, int> advances;
+        for (const auto& [codePoint, glyph] : read.glyphs) {
+            advances[codePoint] = glyph.advance;
+        }
+        EXPECT_EQ(advances, c.advances);
+        EXPECT_EQ(read.box, c.box);
+        ExpectFontToolsTake({font});
+    }
 }
 
 // A glyph at a code point that none of the build's display codes takes is dropped when the
@@ -464,7 +674,7 @@ TEST(GaijiStoreTest, GlyphsOutsideTheBuildsCodePointsAreDropped) {
             {c.first, Rows(registered.glyphs[0])}, {c.first + 1, {1}}, {c.last, {2}}};
         EXPECT_EQ(StoredGlyphs(store.path() / "qz" / c.font), expected);
     }
-    ExpectBdftopcfTakes({store.path() / "qz" / "gaiji-dosv.bdf", store.path() / "qz" / "gaiji-pc98.bdf"});
+    ExpectFontToolsTake({store.path() / "qz" / "gaiji-dosv.bdf", store.path() / "qz" / "gaiji-pc98.bdf"});
 }
 
 // A store that is there keeps its permissions when a registration writes it again; a new one

@@ -60,7 +60,7 @@ void Register(char32_t first, int count) {
     }
     for (char32_t codePoint = first; codePoint < first + count; ++codePoint) {
         const uint8_t row[2] = {static_cast<uint8_t>(codePoint >> 8), static_cast<uint8_t>(codePoint)};
-        store.Put(codePoint, row, 1);
+        store.Put(codePoint, kFullGlyphWidth, row, 1);
     }
     store.Close();
 }
