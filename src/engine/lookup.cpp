@@ -118,8 +118,8 @@ BookEnd RunBook(BookRun& run, const KeyList& keyList, size_t& hits) {
     }
     const std::vector<CompoundSearch>& compounds = run.book.Compounds(run.trace, reporter);
     ListCompound(run, compounds);
-    GaijiOutput gaiji = GaijiSetup(s, run.book.Title(), run.book.Directory(), run.book.Fonts(run.trace, reporter),
-                                   run.nextDisplayCode, reporter);
+    BookPlace place{run.book.Title(), run.book.Directory(), run.session.TheDisc().Path()};
+    GaijiOutput gaiji = GaijiSetup(s, place, run.book.Fonts(run.trace, reporter), run.nextDisplayCode, reporter);
     if (s.copyrightSwitch) {
         PlainSink plain;
         ShowCopyright({run.book.File(), s.qzgMode, run.trace, gaiji, plain}, table);

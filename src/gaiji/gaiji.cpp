@@ -266,7 +266,9 @@ bool GaijiOutput::DisplayCode(uint16_t code, bool fullWidth, GaijiText& text) co
 void GaijiOutput::Write(uint8_t first, uint8_t second, bool fullWidth, TextSink& sink) const {
     auto code = static_cast<uint16_t>(first << 8 | second);
     GaijiText text;
-    if (tableSwitch_ ? Substitute(code, fullWidth, text) : useMapSwitch_ && DisplayCode(code, fullWidth, text)) {
+    // A map the book found by itself gives what it gives; the display codes stand for the rest.
+    if (tableSwitch_ ? Substitute(code, fullWidth, text)
+                     : useMapSwitch_ && (Substitute(code, fullWidth, text) || DisplayCode(code, fullWidth, text))) {
         sink.Gaiji(code, fullWidth, text);
         return;
     }
@@ -278,8 +280,10 @@ void GaijiOutput::Write(uint8_t first, uint8_t second, bool fullWidth, TextSink&
     }
 }
 
-GaijiOutput GaijiSetup(const Settings& settings, const std::string& title, const std::string& directory,
-                       const std::vector<FontPlace>& fonts, uint16_t& nextDisplayCode, Reporter& reporter) {
+GaijiOutput GaijiSetup(const Settings& settings, const BookPlace& place, const std::vector<FontPlace>& fonts,
+                       uint16_t& nextDisplayCode, Reporter& reporter) {
+    const std::string& title = place.title;
+    const std::string& directory = place.directory;
     GaijiOutput output(settings);
     if (settings.templateSwitch) {
         ConsolePrintf(kStdout, "# 「%s」用外字テーブル for QZ.EXE\n\n", title.c_str());
@@ -287,6 +291,13 @@ GaijiOutput GaijiSetup(const Settings& settings, const std::string& title, const
     if (settings.tableSwitch) {
         std::string tableName = settings.tableName.empty() ? directory.substr(0, kTableNameLimit) : settings.tableName;
         output.UseTable(LoadGaijiTable(tableName, settings.latexSwitch, Trace{settings.verboseSwitch}));
+    } else if (settings.useMapSwitch && ConsoleIsUtf8()) {
+        // A Shift-JIS console writes the display codes, as the DOS programs did.
+        if (std::optional<std::string> map = FindBookMap(directory, place.discPath)) {
+            if (std::optional<GaijiTable> table = LoadGaijiMap(*map, Trace{settings.verboseSwitch})) {
+                output.UseTable(std::move(*table));
+            }
+        }
     }
     if (!settings.useMapSwitch && !settings.templateSwitch) {
         return output;

@@ -16,8 +16,9 @@
 
 #include "text/textsink.h"
 
-// What a book run writes for its gaiji: with -tg the texts of its table, else (unless -ug) the
-// display codes given to the book's fonts, else the bracket form.
+// What a book run writes for its gaiji: with -tg the texts of its table, else (unless -ug) what
+// the map the book found by itself gives and the display codes given to the book's fonts, else
+// the bracket form.
 class GaijiOutput {
 public:
     GaijiOutput(const Settings& settings);
@@ -48,9 +49,17 @@ struct FontPlace {
     uint32_t block;
 };
 
+// The book whose gaiji are prepared: its title, its directory and the path of its disc.
+struct BookPlace {
+    const std::string& title;
+    const std::string& directory;
+    const std::string& discPath;
+};
+
 // Prepares the gaiji of one book run under `settings`: the template head (-mg), the table (-tg;
-// its name by default the book's `directory`), and the `fonts`, the half-width one first: each
+// its name by default the book's `directory`), else on a UTF-8 console the map the book finds by
+// itself (FindBookMap) unless -ug, and the `fonts`, the half-width one first: each
 // gaiji gets the next display code from `nextDisplayCode` on, which goes on counting from book to
 // book of a run, its glyph registered (-lg) or drawn (-mg). `title` names the book.
-GaijiOutput GaijiSetup(const Settings& settings, const std::string& title, const std::string& directory,
-                       const std::vector<FontPlace>& fonts, uint16_t& nextDisplayCode, Reporter& reporter);
+GaijiOutput GaijiSetup(const Settings& settings, const BookPlace& place, const std::vector<FontPlace>& fonts,
+                       uint16_t& nextDisplayCode, Reporter& reporter);

@@ -22,12 +22,15 @@
 // The last line for a code and a width wins.
 #include "gaiji/gaijitable.h"
 
+#include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +38,7 @@
 #include "format/utf8.h"
 #include "format/xlatstr.h"
 #include "platform/console.h"
+#include "platform/datadirs.h"
 
 namespace {
 
@@ -203,6 +207,42 @@ const GaijiSubstitute* GaijiTable::Find(uint16_t code, bool fullWidth) const {
     return found == byCodeAndWidth_.end() ? nullptr : &substitutes_[found->second];
 }
 
+namespace {
+
+// Reads the table of the file `fileName`, open as `file`.
+GaijiTable ReadTableFile(const std::string& fileName, FILE* file, const Trace& trace) {
+    TracePrintf(trace, "外字テーブルファイル名:%s\n", fileName.c_str());
+    TracePrintf(trace, "CODE  対応文字列\n");
+    GaijiTable table;
+    try {
+        TableReading reading{table, trace};
+        char piece[kLinePiece + 1];
+        while (fgets(piece, sizeof piece, file) != nullptr) {
+            ReadLine(reading, piece);
+        }
+    } catch (const std::bad_alloc&) {
+        Fail("外字テーブル用メモリが確保できません．\n");
+    }
+    return table;
+}
+
+// The map named `name` (compared without regard to case) in the directory `directory`.
+std::optional<std::string> FindInDirectory(const std::string& directory, const std::string& name) {
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(directory.c_str()), closedir);
+    if (listing == nullptr) {
+        return std::nullopt;
+    }
+    while (const dirent* entry = readdir(listing.get())) {
+        std::string path = directory + "/" + entry->d_name;
+        if (strcasecmp(entry->d_name, name.c_str()) == 0 && IsFile(path)) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 GaijiTable LoadGaijiTable(const std::string& tableName, bool latex, const Trace& trace) {
     TracePrintf(trace, "\n■外字テーブルのロード\n");
     std::string fileName = FindTableFile(tableName, latex);
@@ -210,17 +250,30 @@ GaijiTable LoadGaijiTable(const std::string& tableName, bool latex, const Trace&
     if (file == nullptr) {
         NotFound(fileName);
     }
-    TracePrintf(trace, "外字テーブルファイル名:%s\n", fileName.c_str());
-    TracePrintf(trace, "CODE  対応文字列\n");
-    GaijiTable table;
-    try {
-        TableReading reading{table, trace};
-        char piece[kLinePiece + 1];
-        while (fgets(piece, sizeof piece, file.get()) != nullptr) {
-            ReadLine(reading, piece);
+    return ReadTableFile(fileName, file.get(), trace);
+}
+
+std::optional<std::string> FindBookMap(const std::string& directory, const std::string& discPath) {
+    for (const std::string& data : DataDirectories()) {
+        if (auto map = FindInDirectory(data + "/qz/maps", directory + ".map")) {
+            return map;
         }
-    } catch (const std::bad_alloc&) {
-        Fail("外字テーブル用メモリが確保できません．\n");
     }
-    return table;
+    if (!IsFile(discPath)) {
+        return std::nullopt;  // a disc directory has no image to stand beside
+    }
+    size_t slash = discPath.rfind('/');
+    size_t dot = discPath.rfind('.');
+    bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    std::string beside = (extension ? discPath.substr(0, dot) : discPath) + ".map";
+    return IsFile(beside) ? std::optional<std::string>(beside) : std::nullopt;
+}
+
+std::optional<GaijiTable> LoadGaijiMap(const std::string& path, const Trace& trace) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path.c_str(), "r"), fclose);
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    TracePrintf(trace, "\n■外字マップのロード\n");
+    return ReadTableFile(path, file.get(), trace);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,3 +38,12 @@ struct Trace;
 // has none; a bare name is looked for in the current directory and then in the directories of
 // VAROVU. Stops the run as a command-line error when it is found nowhere or cannot be opened.
 GaijiTable LoadGaijiTable(const std::string& tableName, bool latex, const Trace& trace);
+
+// The map that a book of the directory `directory` on the disc at `discPath` finds by itself:
+// qz/maps/DIRECTORY.map (the name in any case) in the first data directory that holds one (the
+// user's, then the system's), else, for a disc image, the image's name with ".map" in place of its
+// extension, beside it; none when there is no such file.
+std::optional<std::string> FindBookMap(const std::string& directory, const std::string& discPath);
+
+// Reads the map (a table in either form) of the file `path`; none when it cannot be opened.
+std::optional<GaijiTable> LoadGaijiMap(const std::string& path, const Trace& trace);

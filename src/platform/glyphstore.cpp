@@ -32,6 +32,8 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/datadirs.h"
+
 namespace {
 
 constexpr int kPixelSize = 16;
@@ -94,13 +96,8 @@ private:
 
 // $XDG_DATA_HOME/qz, else ~/.local/share/qz; empty when neither can be named.
 std::string StoreDirectory() {
-    if (const char* data = getenv("XDG_DATA_HOME"); data != nullptr && *data == '/') {
-        return std::string(data) + "/qz";
-    }
-    if (const char* home = getenv("HOME"); home != nullptr && *home != '\0') {
-        return std::string(home) + "/.local/share/qz";
-    }
-    return "";
+    std::string data = UserDataDirectory();
+    return data.empty() ? "" : data + "/qz";
 }
 
 // Makes `path` and the directories above it.

@@ -465,6 +465,60 @@ TEST(GaijiSampleTest, TheSampleTemplateFilledInOrderGivesEachGaijiItsText) {
     }
 }
 
+// With no -tg, a book on a UTF-8 console uses the map it finds by itself: qz/maps/DIRECTORY.map,
+// in any case, in the user's data directory or a system one, or the image's name with .map beside
+// a disc image; a Shift-JIS console, -ug and -tg write what they wrote without it.
+TEST(GaijiMapTest, BooksFindTheirMapsByThemselves) {
+    TempDir place;
+    mkbook::WriteDisc(SampleDisc(), place / "disc");
+    RunResult imaged = RunProgram("/usr/bin/genisoimage", {"-quiet", "-o", place / "kitchen.iso", place / "disc"});
+    ASSERT_EQ(imaged.status, 0) << "genisoimage is needed to make disc images: " << imaged.err;
+    std::string map = ReadFileBytes(std::filesystem::path(QZ_SOURCE_DIR) / "samples/kitchen.map");
+    WriteFileBytes(place / "FISH.EGn", "zA122=FISH\n");
+    const std::string found = U8(u8"ほっけ【𩸽】");
+    struct Case {
+        const char* name;
+        std::string mapFile;  // below `place`
+        std::string drive;
+        std::vector<std::string> environment;
+    };
+    const Case cases[] = {
+        {"the user's maps", "home/qz/maps/kitchen.map", "disc", {"XDG_DATA_HOME=" + place / "home"}},
+        {"a system's maps", "shared/qz/maps/KITCHEN.MAP", "disc", {"XDG_DATA_DIRS=/nowhere:" + place / "shared"}},
+        {"beside an image", "kitchen.map", "kitchen.iso", {}},
+    };
+    for (const Case& c : cases) {
+        TempDir data;
+        auto Run = [&](const std::vector<std::string>& options, const char* locale) {
+            std::vector<std::string> arguments = {"-d", place / c.drive};
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            arguments.push_back("-t");
+            arguments.push_back("ほっけ");
+            std::vector<std::string> environment = {locale, "HOME=" + data.path().string()};
+            environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+            return RunQz(kDosV, arguments, environment);
+        };
+        const std::vector<std::vector<std::string>> kept = {{}, {"-ug"}, {"-tg", place / "FISH.EGn"}};
+        std::vector<RunResult> without;
+        for (const auto& options : kept) {
+            without.push_back(Run(options, "LC_ALL=C.UTF-8"));
+        }
+        RunResult shiftJis = Run({}, "LC_ALL=C");
+        std::filesystem::path mapFile = place / c.mapFile;
+        std::filesystem::create_directories(mapFile.parent_path());
+        WriteFileBytes(mapFile, map);
+        EXPECT_EQ(without[0].out.find(found), std::string::npos) << c.name;  // a display code
+        EXPECT_NE(Run({}, "LC_ALL=C.UTF-8").out.find(found), std::string::npos) << c.name;
+        EXPECT_EQ(Run({}, "LC_ALL=C").out, shiftJis.out) << c.name;
+        for (size_t i = 1; i < kept.size(); ++i) {
+            RunResult with = Run(kept[i], "LC_ALL=C.UTF-8");
+            EXPECT_EQ(with.out, without[i].out) << c.name << " " << kept[i][0];
+            EXPECT_EQ(with.err, without[i].err) << c.name << " " << kept[i][0];
+        }
+        std::filesystem::remove(mapFile);
+    }
+}
+
 // On a UTF-8 console a display code is its Private Use Area character.
 TEST(GaijiConsoleTest, DisplayCodesArePrivateUseCharactersOnAUtf8Console) {
     TextStream line;

@@ -1,0 +1,38 @@
+// datadirs: the XDG base directories of data, read from the environment at each call.
+#include "platform/datadirs.h"
+
+#include <cstdlib>
+
+namespace {
+
+bool IsAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
+
+}  // namespace
+
+std::string UserDataDirectory() {
+    if (const char* data = getenv("XDG_DATA_HOME"); IsAbsolute(data)) {
+        return data;
+    }
+    if (const char* home = getenv("HOME"); home != nullptr && *home != '\0') {
+        return std::string(home) + "/.local/share";
+    }
+    return "";
+}
+
+std::vector<std::string> DataDirectories() {
+    std::vector<std::string> directories;
+    if (std::string user = UserDataDirectory(); !user.empty()) {
+        directories.push_back(user);
+    }
+    const char* shared = getenv("XDG_DATA_DIRS");
+    std::string list = shared != nullptr && *shared != '\0' ? shared : "/usr/local/share:/usr/share";
+    for (size_t at = 0; at <= list.size();) {
+        size_t end = list.find(':', at);
+        std::string directory = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? list.size() + 1 : end + 1;
+        if (IsAbsolute(directory.c_str())) {
+            directories.push_back(directory);
+        }
+    }
+    return directories;
+}
