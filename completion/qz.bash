@@ -1,15 +1,59 @@
-# bash completion for qz and qz98: the options, directories after -d, files after -tg and
-# --queries, and after -b the book directories of the disc that -d (or QZDRIVE) names.
+# bash completion for qz and qz98: the options; paths as bash completes them, directories and
+# disc images (*.iso) after -d, any file after -tg and --queries; and after -b the books of the
+# disc that -d (or QZDRIVE) names, as qz lists them, a directory or an image alike.
 
-# The disc directory that the words typed so far name.
+# A word of the command line as the shell reads it: its quotes or backslashes taken off, and a
+# leading ~/ the home directory.
+_qz_unquote() {
+    local word=$1
+    case $word in
+        \'*\' | \"*\") word=${word:1:-1} ;;
+        *) IFS= read word <<< "$word" ;;
+    esac
+    [[ $word == '~/'* ]] && word=$HOME/${word:2}
+    printf '%s\n' "$word"
+}
+
+# The disc that the words typed so far name.
 _qz_disc() {
     local i
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-            -d | -drive) printf '%s\n' "${COMP_WORDS[i + 1]}" && return ;;
+            -d | -drive) _qz_unquote "${COMP_WORDS[i + 1]}" && return ;;
         esac
     done
     printf '%s\n' "${QZDRIVE-}"
+}
+
+# The books of a disc: the directories of the listing that the program being completed (qz or
+# qz98) writes for -bc; a directory whose catalog it does not list offers its subdirectories.
+_qz_books() {
+    local program=$1 disc=$2 listed entry
+    [[ -n $disc && -e $disc ]] || return
+    listed=$("$program" -d "$disc" --json -bc < /dev/null 2> /dev/null |
+        sed -n 's/^{"listing":"books","number":[0-9]*,"directory":"\([^"\\]*\)".*/\1/p')
+    if [[ -n $listed ]]; then
+        printf '%s\n' "$listed"
+        return
+    fi
+    for entry in "$disc"/*/; do
+        entry=${entry%/}
+        [[ -d $entry ]] && printf '%s\n' "${entry##*/}"
+    done
+}
+
+# Paths beginning with the word being completed, given to bash as file names: it quotes them,
+# ends a directory with / and a file with a space. After -d only directories and disc images.
+_qz_paths() {
+    local kind=$1 cur=$2 path real
+    compopt -o filenames
+    while IFS= read -r path; do
+        real=$path
+        [[ $real == '~/'* ]] && real=$HOME/${real:2}
+        if [[ $kind == files || -d $real || $real == *.[iI][sS][oO] ]]; then
+            COMPREPLY+=("$path")
+        fi
+    done < <(compgen -f -- "$cur")
 }
 
 _qz() {
@@ -21,22 +65,17 @@ _qz() {
     COMPREPLY=()
     case $prev in
         -d | -drive)
-            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+            _qz_paths discs "$cur"
             return
             ;;
         -tg | -tablegaiji | --queries)
-            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            _qz_paths files "$cur"
             return
             ;;
         -b | -book)
-            local disc books=() entry
-            disc=$(_qz_disc)
-            if [[ -n $disc && -d $disc ]]; then
-                for entry in "$disc"/*/; do
-                    [[ -d $entry ]] && books+=("$(basename "$entry")")
-                done
-            fi
-            mapfile -t COMPREPLY < <(compgen -W "${books[*]}" -- "$cur")
+            local books
+            books=$(_qz_books "$(_qz_unquote "${COMP_WORDS[0]}")" "$(_qz_disc)")
+            mapfile -t COMPREPLY < <(compgen -W "$books" -- "$cur")
             return
             ;;
     esac
