@@ -1,7 +1,8 @@
 // The command line harness: the input is the words of a command line, each ended by a NUL byte.
 // A word NAME=value whose NAME is one of the viewer's variables (QZDRIVE, QZNAME, QZSKIP,
-// QZCONSOLE) sets it instead; QZDRIVE names a disc with a book of gaiji unless the input
-// says otherwise.
+// QZCONSOLE) or of the language's (LANG, LANGUAGE) sets it instead; QZDRIVE names a disc with a
+// book of gaiji unless the input says otherwise. Every one of them is unset after the run, also
+// LANGUAGE, which the language of a run other than Japanese sets.
 #include <cstdlib>
 #include <string_view>
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kVariables[] = {"QZDRIVE", "QZNAME", "QZSKIP", "QZCONSOLE"};
+constexpr const char* kVariables[] = {"QZDRIVE", "QZNAME", "QZSKIP", "QZCONSOLE", "LANG", "LANGUAGE"};
 
 // Sets the variable that `word` assigns, if it assigns one.
 bool SetVariable(std::string_view word) {

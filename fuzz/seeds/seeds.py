@@ -86,6 +86,8 @@ COMMAND_LINES = [
     ["-cr", "-qzg", "-ug"],
     ["QZNAME=BOOK", "QZSKIP=2,3", "QZCONSOLE=utf-8", "-bc"],
     ["--help"],
+    ["LANG=en_US.UTF-8", "-x"],
+    ["LANG=de_DE.UTF-8", "LANGUAGE=fr", "-e", "0", "はし"],
 ]
 
 GAIJI_TABLE = """# a table of both forms

@@ -107,6 +107,7 @@ constexpr TextOnlyOption kTextOnlyOptions[] = {
     {"-to", &Settings::latexSwitch}, {"-v", &Settings::verboseSwitch}, {"-cr", &Settings::copyrightSwitch},
     {"-mg", &Settings::templateSwitch},
 };
+constexpr char kNotWithJson[] = N_("オプション'%s'は'--json'と一緒に使えません．\n");
 
 // The first row of the table that `word` matches; `glued` is what follows a prefix form.
 Option Classify(const char* word, const char*& glued) {
@@ -150,23 +151,23 @@ int16_t EndMarkCount(const char* word) {
     char* end = nullptr;
     long count = word[0] >= '0' && word[0] <= '9' ? strtol(word, &end, 10) : 0;
     if (end == nullptr || *end != '\0' || count < 1 || count > INT16_MAX) {
-        FailUsageFormatted("オプション'-endcount'の本文終了マーク数'%s'は1から32767までの整数ではありません．\n",
+        FailUsageFormatted(Tr("オプション'-endcount'の本文終了マーク数'%s'は1から32767までの整数ではありません．\n"),
                            ConsoleEcho(word).c_str());
     }
     return static_cast<int16_t>(count);
 }
 
-// The word an option needs after it, or the usage error `missing`.
+// The word an option needs after it, or the usage error `missing` (translated here).
 const char* TakeArgument(Words& words, const char* missing) {
     if (words.AtEnd()) {
-        FailUsage(missing);
+        FailUsage(Tr(missing));
     }
     return words.Take();
 }
 
 void CheckRoom(const KeyList& keyList) {
     if (keyList.size() >= kKeyListCapacity) {
-        FailUsage("キーワードとダンプの指定は合わせて64個までです．\n");
+        FailUsage(Tr("キーワードとダンプの指定は合わせて64個までです．\n"));
     }
 }
 
@@ -175,13 +176,13 @@ std::string KeywordFromConsole(const char* typed, bool qzgMode) {
     std::string word = typed;
     char32_t unmappable = 0;
     if (ConsoleIsUtf8() && !ConsoleUtf8ToSjis(word, unmappable)) {
-        FailUsageFormatted("キーワード'%s'にはシフトJISで表せない文字(U+%04X)があります．\n", word.c_str(),
-                       static_cast<unsigned>(unmappable));
+        FailUsageFormatted(Tr("キーワード'%s'にはシフトJISで表せない文字(U+%04X)があります．\n"), word.c_str(),
+                           static_cast<unsigned>(unmappable));
     }
     // Typed in UTF-8 on a Shift-JIS console, a keyword would find nothing, silently.
     if (!ConsoleIsUtf8() && !qzgMode && !IsShiftJis(word)) {
-        FailUsageFormatted("キーワード'%s'はシフトJISではありません．UTF-8で入力するときは環境変数QZCONSOLEをutf-8に"
-                           "してください．\n",
+        FailUsageFormatted(Tr("キーワード'%s'はシフトJISではありません．UTF-8で入力するときは環境変数QZCONSOLEをutf-8に"
+                              "してください．\n"),
                            word.c_str());
     }
     return word;
@@ -224,14 +225,14 @@ void AddKeyword(KeyList& keyList, const std::string& word, Words& words, Current
         }
         keyList.push_back(std::move(entry));
     } catch (const std::bad_alloc&) {
-        Fail("%s", msg::kNoKeywordMemory);
+        Fail("%s", Tr(msg::kNoKeywordMemory));
     }
 }
 
 void AddDump(KeyList& keyList, int16_t kind, Words& words) {
     CheckRoom(keyList);
     if (words.AtEnd() || words.PeekIsOption()) {
-        FailUsage(msg::kNoPage);
+        FailUsage(Tr(msg::kNoPage));
     }
     KeyEntry entry;
     entry.ref = kind;
@@ -259,7 +260,7 @@ void CheckLineOption(Option option, const char* word) {
     if (option == Option::kUnknown) {
         return;  // refused as an unknown option
     }
-    FailUsageFormatted("オプション'%s'は問い合わせの行では使えません．\n", ConsoleEcho(word).c_str());
+    FailUsageFormatted(Tr("オプション'%s'は問い合わせの行では使えません．\n"), ConsoleEcho(word).c_str());
 }
 
 // Acts on one word of the command line (and on the words it takes with it).
@@ -309,7 +310,7 @@ void ActOnWord(const char* word, bool inLine, Words& words, KeyList& keyList, Cu
         s.driveGiven = true;
         break;
     case Option::kEndCount:
-        s.endMarkCount = EndMarkCount(TakeArgument(words, "オプション'-endcount'の後ろに本文終了マーク数がありません．\n"));
+        s.endMarkCount = EndMarkCount(TakeArgument(words, N_("オプション'-endcount'の後ろに本文終了マーク数がありません．\n")));
         break;
     case Option::kHexDump: AddDump(keyList, kHexDump, words); break;
     case Option::kStringDump: AddDump(keyList, kStringDump, words); break;
@@ -318,12 +319,12 @@ void ActOnWord(const char* word, bool inLine, Words& words, KeyList& keyList, Cu
     case Option::kQueries:
         s.queriesSwitch = true;
         s.queriesAt = words.next - 1;
-        s.queriesName = TakeArgument(words, "オプション'--queries'の後ろにファイル名がありません．\n");
+        s.queriesName = TakeArgument(words, N_("オプション'--queries'の後ろにファイル名がありません．\n"));
         break;
     case Option::kHelp: FailUsage("");
     case Option::kLongHelp: throw Stop{Stop::Kind::kHelp, kExitNormal, "", "", false};
     case Option::kVersion: throw Stop{Stop::Kind::kVersion, kExitNormal, "", "", false};
-    case Option::kUnknown: FailUsageFormatted(msg::kNoSuchOption, ConsoleEcho(word).c_str());
+    case Option::kUnknown: FailUsageFormatted(Tr(msg::kNoSuchOption), ConsoleEcho(word).c_str());
     case Option::kKeyword: AddKeyword(keyList, KeywordFromConsole(word, s.qzgMode), words, current, s, traced); break;
     }
 }
@@ -335,12 +336,12 @@ void CheckJsonCombination(const Settings& s, const KeyList& keyList) {
     }
     for (const TextOnlyOption& option : kTextOnlyOptions) {
         if (s.*option.setting) {
-            FailUsageFormatted("オプション'%s'は'--json'と一緒に使えません．\n", option.word);
+            FailUsageFormatted(Tr(kNotWithJson), option.word);
         }
     }
     for (const KeyEntry& entry : keyList) {
         if (entry.ref == kHexDump || entry.ref == kStringDump) {
-            FailUsageFormatted("オプション'%s'は'--json'と一緒に使えません．\n", entry.ref == kHexDump ? "-hd" : "-sd");
+            FailUsageFormatted(Tr(kNotWithJson), entry.ref == kHexDump ? "-hd" : "-sd");
         }
     }
 }
@@ -370,7 +371,7 @@ void ParseCmdLine(const std::vector<std::string>& words, size_t lineStart, Setti
         settings.qzgMode = true;
     }
     if (const char* choice = ConsoleUnknownChoice()) {
-        FailUsageFormatted(kUnknownConsoleChoice, ConsoleEcho(choice).c_str());
+        FailUsageFormatted(Tr(kUnknownConsoleChoice), ConsoleEcho(choice).c_str());
     }
     ReadEnvironment(settings);
 
@@ -391,7 +392,7 @@ void ParseCmdLine(const std::vector<std::string>& words, size_t lineStart, Setti
             GetDrv(settings.drivePath);
         }
         if (settings.drivePath.empty()) {
-            FailUsage(msg::kNoDrive);
+            FailUsage(Tr(msg::kNoDrive));
         }
     } catch (const Stop&) {
         TraceWrite("%s", traced.c_str());
@@ -400,6 +401,6 @@ void ParseCmdLine(const std::vector<std::string>& words, size_t lineStart, Setti
     CheckJsonCombination(settings, keyList);
     TraceWrite("%s", traced.c_str());
     if (keyList.empty() && !AnythingToList(settings) && !settings.queriesSwitch) {
-        FailUsage(msg::kNoKeyword);
+        FailUsage(Tr(msg::kNoKeyword));
     }
 }

@@ -1,5 +1,5 @@
-// main: the program entry of the viewer: the console, the command line, one run of it or a
-// query stream, and the exit status. Below here nothing writes a message or ends the program:
+// main: the program entry of the viewer: the console and the language, the command line, one run
+// of it or a query stream, and the exit status. Below here nothing writes a message or ends the program:
 // every stop arrives here as a `Stop`, which is written and becomes the status.
 #include <algorithm>
 #include <new>
@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "cli/cmdline.h"
+#include "cli/programinfo.h"
 #include "cli/querystream.h"
 #include "cli/stopreport.h"
 #include "engine/extern.h"
 #include "engine/lookup.h"
 #include "engine/print.h"
 #include "platform/console.h"
+#include "platform/language.h"
 #include "text/jsonout.h"
 
 namespace {
@@ -31,7 +33,7 @@ void SayWhenNothingFound(const KeyList& keyList, size_t hits) {
     bool keywords = std::any_of(keyList.begin(), keyList.end(),
                                 [](const KeyEntry& entry) { return entry.ref != kHexDump && entry.ref != kStringDump; });
     if (keywords && hits == 0 && ConsoleIsTerminal(kStdout)) {
-        ConsoleWrite(kStderr, "見つかりませんでした．\n");
+        ConsoleWrite(kStderr, Tr("見つかりませんでした．\n"));
     }
 }
 
@@ -77,7 +79,7 @@ ExitStatus RunReportingStops(int argc, char** argv, std::string& programName, st
     } catch (const std::bad_alloc&) {
         try {
             Stop stop;
-            stop.message = msg::kNoMemory;
+            stop.message = Tr(msg::kNoMemory);
             stop.bookTitle = bookTitle;
             ReportStop(stop, programName, "");
         } catch (const std::bad_alloc&) {
@@ -92,7 +94,7 @@ ExitStatus CheckOutput(ExitStatus status, const std::string& programName, const 
     if (int error = ConsoleFinish()) {
         try {
             Stop stop;
-            stop.message = Formatted("標準出力に書き込めません(%d)．\n", error);
+            stop.message = Formatted(Tr(kOutputLost), error);
             stop.bookTitle = bookTitle;
             ReportStop(stop, programName, "");
         } catch (const std::bad_alloc&) {
@@ -107,6 +109,7 @@ ExitStatus CheckOutput(ExitStatus status, const std::string& programName, const 
 
 int main(int argc, char** argv) {
     ConsoleOpen();
+    LanguageOpen();
     std::string programName;
     std::string bookTitle;
     ExitStatus status = RunReportingStops(argc, argv, programName, bookTitle);

@@ -34,7 +34,7 @@ class LineSource {
 public:
     explicit LineSource(const std::string& name) : file_(name == "-" ? stdin : fopen(name.c_str(), "rb")) {
         if (file_ == nullptr) {
-            Fail("問い合わせのファイル%sが開けません．\n", ConsoleEcho(name).c_str());
+            Fail(Tr("問い合わせのファイル%sが開けません．\n"), ConsoleEcho(name).c_str());
         }
     }
     ~LineSource() {
@@ -73,7 +73,7 @@ int RunQuery(Session& session, const std::vector<std::string>& words, const std:
     try {
         std::vector<std::string> query = words;
         if (!SplitQueryLine(line, !ConsoleIsUtf8(), query)) {
-            FailUsage("問い合わせの行の引用符が閉じていません．\n");
+            FailUsage(Tr("問い合わせの行の引用符が閉じていません．\n"));
         }
         Settings settings;
         settings.drivePath = command.drivePath;
@@ -88,7 +88,7 @@ int RunQuery(Session& session, const std::vector<std::string>& words, const std:
         status = stop.status;
     } catch (const std::bad_alloc&) {
         Stop stop;
-        stop.message = msg::kNoMemory;
+        stop.message = Tr(msg::kNoMemory);
         ReportStop(stop, command.programName, where);
         status = kExitFailure;
     }

@@ -1,12 +1,16 @@
 // stopreport: the messages of stops and warnings.
 #include "cli/stopreport.h"
 
+#include "cli/programinfo.h"
 #include "cli/usage.h"
 #include "platform/console.h"
+#include "platform/language.h"
 
 namespace {
 
-// The prefix of a message: the program's name, the stream's line, and the book.
+// The prefix of a message: the program's name, the stream's line, and the book. The Japanese
+// texts frame the book's title as the DOS program did, also before a book was chosen ("(文献=) ");
+// the other languages name a book only when there is one.
 void WritePrefix(const std::string& programName, const std::string& where, const std::string* bookTitle) {
     if (programName.empty()) {
         return;
@@ -15,8 +19,8 @@ void WritePrefix(const std::string& programName, const std::string& where, const
     if (!where.empty()) {
         ConsolePrintf(kStderr, "%s: ", where.c_str());
     }
-    if (bookTitle != nullptr) {
-        ConsolePrintf(kStderr, "(文献=%s) ", bookTitle->c_str());
+    if (bookTitle != nullptr && (LanguageIsJapanese() || !bookTitle->empty())) {
+        ConsolePrintf(kStderr, Tr("(文献=%s) "), bookTitle->c_str());
     }
 }
 
@@ -28,19 +32,29 @@ void WriteMessage(const std::string& programName, const std::string& where, cons
     ConsoleFlush(kStderr);
 }
 
+// A command-line error on a line of its own, as a query stream's line gets it, and as every
+// language but Japanese gets it on the command line, followed there by where the usage is.
+void WriteErrorLine(const std::string& programName, const std::string& where, const std::string& message) {
+    ConsoleFlush(kStdout);
+    WritePrefix(programName, where, nullptr);
+    ConsolePrintf(kStderr, LanguageIsJapanese() ? "エラー: %s" : "%s", message.c_str());
+    if (where.empty()) {
+        ConsolePrintf(kStderr, Tr(kHelpPointer), programName.c_str());
+    }
+    ConsoleFlush(kStderr);
+}
+
 }  // namespace
 
 void ReportStop(const Stop& stop, const std::string& programName, const std::string& where) {
     switch (stop.kind) {
     case Stop::Kind::kMessage: WriteMessage(programName, where, stop.bookTitle, stop.message); break;
     case Stop::Kind::kUsage:
-        if (where.empty()) {
+        // In Japanese the error stands inside the DOS program's usage text, on its third line.
+        if (where.empty() && (LanguageIsJapanese() || stop.message.empty())) {
             WriteUsage(kStderr, programName, stop.message);
         } else {
-            ConsoleFlush(kStdout);
-            WritePrefix(programName, where, nullptr);
-            ConsolePrintf(kStderr, "エラー: %s", stop.message.c_str());
-            ConsoleFlush(kStderr);
+            WriteErrorLine(programName, where, stop.message);
         }
         break;
     case Stop::Kind::kHelp:

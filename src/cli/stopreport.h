@@ -8,7 +8,9 @@
 #include "engine/print.h"
 
 // Writes what `stop` says. `where` is empty for a run of the command line, else "FILE:N" of the
-// query stream's line, which then gets the message line alone in place of the usage text.
+// query stream's line, which then gets the message line alone in place of the usage text. In a
+// language other than Japanese a command-line error is its message line on the command line too,
+// followed by where the usage is (--help).
 void ReportStop(const Stop& stop, const std::string& programName, const std::string& where);
 
 // Warnings on standard error with the error prefix, after everything written to standard output

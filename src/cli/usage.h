@@ -1,4 +1,5 @@
-// usage: the usage text, which every command-line error shows, and the --version line.
+// usage: the usage text, which -help, -? and --help show and every command-line error in Japanese,
+// and the --version line.
 #pragma once
 
 #include <string>
@@ -6,7 +7,7 @@
 #include "platform/console.h"
 
 // Writes the banner, the usage line of `programName`, "エラー: " and `message` (unless it is
-// empty) and the option list to `stream`.
+// empty) and the option list to `stream`, in the chosen language.
 void WriteUsage(ConsoleStream stream, const std::string& programName, const std::string& message);
 
 // The options beyond the DOS program's, which --help lists after the usage text.

@@ -61,25 +61,26 @@ std::unique_ptr<DiscFile> Disc::OpenFile(const std::string& name) {
     std::string image = ConsoleEcho(Path());
     switch (fault) {
     case DiscFault::kNone: break;
-    case DiscFault::kNotAnImage: Fail("%sはディレクトリでもISO 9660のディスクイメージでもありません．\n", image.c_str());
-    case DiscFault::kImageUnopenable: Fail("ディスクイメージ%sがオープンできません(%d)．\n", image.c_str(), systemError);
+    case DiscFault::kNotAnImage: Fail(Tr("%sはディレクトリでもISO 9660のディスクイメージでもありません．\n"), image.c_str());
+    case DiscFault::kImageUnopenable: Fail(Tr("ディスクイメージ%sがオープンできません(%d)．\n"), image.c_str(), systemError);
     case DiscFault::kNoImageLibrary: {
         std::string error;
         IsoLibrary::Shared(error);
-        Fail("ディスクイメージ%sを読むライブラリ%sを読み込めません(%s)．\n", image.c_str(), IsoLibrary::kFileName,
+        Fail(Tr("ディスクイメージ%sを読むライブラリ%sを読み込めません(%s)．\n"), image.c_str(), IsoLibrary::kFileName,
              ConsoleEcho(error).c_str());
     }
     case DiscFault::kDirectoryOutside:
-        Fail("ディスクイメージ%sが壊れています．%sへのディレクトリがイメージの外を指しています．\n", image.c_str(),
+        Fail(Tr("ディスクイメージ%sが壊れています．%sへのディレクトリがイメージの外を指しています．\n"), image.c_str(),
              name.c_str());
     case DiscFault::kDirectoryUnreadable:
-        Fail("ディスクイメージ%sが壊れています．%sへのディレクトリが読めません．\n", image.c_str(), name.c_str());
+        Fail(Tr("ディスクイメージ%sが壊れています．%sへのディレクトリが読めません．\n"), image.c_str(), name.c_str());
     case DiscFault::kMultiExtent:
-        Fail("ディスクイメージ%sの%sは複数のエクステントに分かれているので読めません．\n", image.c_str(), name.c_str());
+        Fail(Tr("ディスクイメージ%sの%sは複数のエクステントに分かれているので読めません．\n"), image.c_str(),
+             name.c_str());
     case DiscFault::kInterleaved:
-        Fail("ディスクイメージ%sの%sはインターリーブ記録なので読めません．\n", image.c_str(), name.c_str());
+        Fail(Tr("ディスクイメージ%sの%sはインターリーブ記録なので読めません．\n"), image.c_str(), name.c_str());
     case DiscFault::kFileOutside:
-        Fail("ディスクイメージ%sが途中で切れています．%sがイメージの外にあります．\n", image.c_str(), name.c_str());
+        Fail(Tr("ディスクイメージ%sが途中で切れています．%sがイメージの外にあります．\n"), image.c_str(), name.c_str());
     }
     return nullptr;
 }
@@ -101,8 +102,8 @@ void Disc::ReadCatalog() {
         error = error == ENOENT ? errno : error;
     }
     if (catalog == nullptr) {
-        Fail("QZのCATALOGファイルがオープンできません(%d)．\n"
-             "CD-ROMがQZの新しいバージョンである事と，CD-ROMエクステンダがインストールされている事を確認してください．\n",
+        Fail(Tr("QZのCATALOGファイルがオープンできません(%d)．\n"
+                "CD-ROMがQZの新しいバージョンである事と，CD-ROMエクステンダがインストールされている事を確認してください．\n"),
              error);
     }
     layout_ = layout;

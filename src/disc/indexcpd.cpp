@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr char kNoMemory[] = "複合検索ブロックエントリテーブルのメモリーが確保できませんでした．\n";
+constexpr char kNoMemory[] = N_("複合検索ブロックエントリテーブルのメモリーが確保できませんでした．\n");
 
 // Reads `count` bytes at `position` when they lie before `end` and the file holds them.
 bool ReadBefore(DiscFile& file, uint64_t position, void* bytes, size_t count, uint64_t end) {
@@ -93,7 +93,7 @@ void ReadCompoundSearch(TableReading& reading, int number, const BlockEntry& ent
     TracePrintf(reading.trace, "複合検索エントリ数:%d\n", count);
     uint64_t position = start + kCompoundHeaderSize;
     if (!whole || !ReadCompoundItems(reading.file, position, search, count, end, reading.qzgMode, reading.trace)) {
-        reading.reporter.Warn(reading.title, Formatted("複合検索%dのテーブルが途中で切れているので，読めた%d項目だけを使います．\n",
+        reading.reporter.Warn(reading.title, Formatted(Tr("複合検索%dのテーブルが途中で切れているので，読めた%d項目だけを使います．\n"),
                                                        number, static_cast<int>(search.items.size())));
     }
     if (whole) {
@@ -140,7 +140,7 @@ std::vector<CompoundSearch> LoadCompound(DiscFile& file, const BlockTable& table
             }
         }
     } catch (const std::bad_alloc&) {
-        Fail("%s", kNoMemory);
+        Fail("%s", Tr(kNoMemory));
     }
     return searches;
 }

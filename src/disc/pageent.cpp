@@ -65,13 +65,13 @@ BlockTable LoadBlockEntries(DiscFile& file, const std::string& title, const Trac
     for (uint16_t i = 0; i < count; ++i) {
         unsigned char bytes[kBlockEntrySize];
         if (file.ReadAt(kBookHeaderSize + uint64_t{i} * kBlockEntrySize, bytes, sizeof bytes) != sizeof bytes) {
-            reporter.Warn(title, Formatted("ブロックエントリーテーブルが途中で切れているので，読めた%d項目だけを使います．\n", i));
+            reporter.Warn(title, Formatted(Tr("ブロックエントリーテーブルが途中で切れているので，読めた%d項目だけを使います．\n"), i));
             break;
         }
         try {
             table.entries.push_back(DecodeBlockEntry(bytes));
         } catch (const std::bad_alloc&) {
-            Fail("ブロックエントリーのメモリーが確保できませんでした．\n");
+            Fail(Tr("ブロックエントリーのメモリーが確保できませんでした．\n"));
         }
     }
     if (trace.on) {

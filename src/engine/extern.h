@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/language.h"
+
 // Settings made from the program name, the environment and the command line: those of the whole
 // program, or of one query of a query stream.
 struct Settings {
@@ -68,19 +70,19 @@ struct KeyEntry {
 constexpr int kKeyListCapacity = 64;
 using KeyList = std::vector<KeyEntry>;
 
-// Messages used by more than one module.
+// Messages used by more than one module, translated where they are written.
 namespace msg {
-inline constexpr char kNoSuchOption[] = "'%s'というオプションはありません．\n";
+inline constexpr char kNoSuchOption[] = N_("'%s'というオプションはありません．\n");
 inline constexpr char kBookMissing[] =
-    "オプション'-book'の後ろにディレクトリー名または本番号がありません．\n";
-inline constexpr char kCompoundMissing[] = "オプション'-conpound'の後ろに複合検索番号がありません．\n";
-inline constexpr char kDriveMissing[] = "オプション'-drive'の後ろにCD-ROMのドライブ名がありません．\n";
-inline constexpr char kNoKeywordMemory[] = "キーワードを保持する為のメモリーが確保できません．\n";
+    N_("オプション'-book'の後ろにディレクトリー名または本番号がありません．\n");
+inline constexpr char kCompoundMissing[] = N_("オプション'-conpound'の後ろに複合検索番号がありません．\n");
+inline constexpr char kDriveMissing[] = N_("オプション'-drive'の後ろにCD-ROMのドライブ名がありません．\n");
+inline constexpr char kNoKeywordMemory[] = N_("キーワードを保持する為のメモリーが確保できません．\n");
 inline constexpr char kNoDrive[] =
-    "CD-ROMのドライブ名が指定されていません．\n"
-    "環境変数'QZDRIVE'かオプション'-drive'で指定してください．\n";
-inline constexpr char kNoKeyword[] = "キーワードが指定されていません．\n";
-inline constexpr char kNoPage[] = "ページ番号が指定されていません．\n";
-inline constexpr char kNoIndex[] = "指定されたインデックスが見つかりません．\n";
-inline constexpr char kNoMemory[] = "メモリーが足りません．\n";
+    N_("CD-ROMのドライブ名が指定されていません．\n"
+       "環境変数'QZDRIVE'かオプション'-drive'で指定してください．\n");
+inline constexpr char kNoKeyword[] = N_("キーワードが指定されていません．\n");
+inline constexpr char kNoPage[] = N_("ページ番号が指定されていません．\n");
+inline constexpr char kNoIndex[] = N_("指定されたインデックスが見つかりません．\n");
+inline constexpr char kNoMemory[] = N_("メモリーが足りません．\n");
 }  // namespace msg

@@ -60,7 +60,7 @@ void ListCompound(BookRun& run, const std::vector<CompoundSearch>& compounds) {
     const Settings& s = run.settings;
     int listed = s.compoundListNumber;
     if (listed > 0 && compounds.empty()) {
-        Fail("このQZには複合検索はありません．\n");
+        Fail(Tr("このQZには複合検索はありません．\n"));
     }
     if (listed > 0 && static_cast<size_t>(listed) <= compounds.size()) {
         const CompoundSearch& search = compounds[static_cast<size_t>(listed - 1)];
@@ -148,7 +148,7 @@ BookEnd RunRequestedBook(Session& session, const Settings& settings, const std::
         // Memory that no module had a message for; when even the message cannot be had, the
         // program entry says it without the book.
         Stop stop;
-        stop.message = msg::kNoMemory;
+        stop.message = Tr(msg::kNoMemory);
         stop.bookTitle = book.Title();
         stop.titled = true;
         throw stop;
@@ -169,7 +169,7 @@ Book& Session::OpenBook(const std::string& asked, JsonLines* json) {
     UpperKey(request);
     uint16_t count = disc_.BookCount();
     if (count > 1 && request.empty()) {
-        reporter_.Warn("", "このCD-ROMには以下に示す複数の文献が収録されているので，'-book'オプションでどの文献を参照するか，指定してください．\n");
+        reporter_.Warn("", Tr("このCD-ROMには以下に示す複数の文献が収録されているので，'-book'オプションでどの文献を参照するか，指定してください．\n"));
         ListBooks(disc_, request, json);
         FailQuietly(kExitFailure);
     }
@@ -186,7 +186,7 @@ Book& Session::OpenBook(const std::string& asked, JsonLines* json) {
                                              ? disc_.OpenFile(BookFileName(disc_.Layout(), choice.directory))
                                              : nullptr;
         if (file == nullptr) {
-            Fail("%sというディレクトリ名も文献No.も見つからないので，STARTファイルがオープンできません．\n",
+            Fail(Tr("%sというディレクトリ名も文献No.も見つからないので，STARTファイルがオープンできません．\n"),
                  ConsoleEcho(request).c_str());
         }
         auto book = std::make_unique<Book>(disc_, choice, std::move(file));

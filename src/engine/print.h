@@ -5,10 +5,15 @@
 // `Stop`, which says what is to be written and the status; the program entry writes it (the
 // error prefix, the usage text) and decides whether the program ends. Warnings go to the
 // `Reporter` that the program entry hands down, at the moment they arise.
+//
+// A message is translated where it is made, by `Tr` of the language module, which every user of
+// the stops and warnings gets with them: `Fail(Tr("..."), ...)`.
 #pragma once
 
 #include <cstdarg>
 #include <string>
+
+#include "platform/language.h"
 
 // The viewer's exit statuses.
 enum ExitStatus {
@@ -42,7 +47,7 @@ std::string RuleChars(int width);
 struct Stop {
     enum class Kind {
         kMessage,       // "<program>: (文献=<book title>) " and the message, on standard error
-        kUsage,         // the usage text with "エラー: " and the message (none when it is empty)
+        kUsage,         // a command-line error (the usage text when its message is empty)
         kHelp,          // --help: the usage text on standard output
         kVersion,       // --version
         kMemoryNotice,  // "Not enough memory.\n" on standard output, where the hit lists ran out
@@ -59,7 +64,8 @@ struct Stop {
 [[noreturn]] void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void FailWithStatus(ExitStatus status, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Stops the run as a command-line error: the usage text with `message` (status 2).
+// Stops the run as a command-line error with `message`, or with the usage text alone when
+// `message` is empty (status 2).
 [[noreturn]] void FailUsage(const std::string& message);
 [[noreturn]] void FailUsageFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -223,7 +223,7 @@ size_t HanToZen(std::string& text, bool qzgMode) {
     try {
         wide.reserve(text.size() * 2);
     } catch (const std::bad_alloc&) {
-        Fail("半角全角変換用ワークメモリーが確保できません．\n");
+        Fail(Tr("半角全角変換用ワークメモリーが確保できません．\n"));
     }
     for (size_t i = 0; i < text.size();) {
         char full[2];

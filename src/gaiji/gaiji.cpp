@@ -216,7 +216,7 @@ void GaijiFontLoad(FontLoading& loading, const FontPlace& place, const FontHeade
     }
     if (s.registerSwitch) {
         if (done < font.count) {
-            loading.reporter.Warn(loading.title, Formatted("%04Xから%d個の外字がロードできませんでした．\n", code,
+            loading.reporter.Warn(loading.title, Formatted(Tr("%04Xから%d個の外字がロードできませんでした．\n"), code,
                                                            static_cast<int>(font.count - done)));
         } else {
             TracePrintf(trace, "すべての外字をロードできました．\n");

@@ -68,7 +68,7 @@ std::string SystemPath(std::string name) {
 }
 
 [[noreturn]] void NotFound(const std::string& fileName) {
-    FailUsageFormatted("%sという外字テーブルファイルは見つかりません．\n", ConsoleEcho(fileName).c_str());
+    FailUsageFormatted(Tr("%sという外字テーブルファイルは見つかりません．\n"), ConsoleEcho(fileName).c_str());
 }
 
 // The file to open for the table name, found as the rules say; empty when it is found nowhere.
@@ -221,7 +221,7 @@ GaijiTable ReadTableFile(const std::string& fileName, FILE* file, const Trace& t
             ReadLine(reading, piece);
         }
     } catch (const std::bad_alloc&) {
-        Fail("外字テーブル用メモリが確保できません．\n");
+        Fail(Tr("外字テーブル用メモリが確保できません．\n"));
     }
     return table;
 }

@@ -83,7 +83,7 @@ int IndexAgrPage(KeywordScan& scan, uint16_t& skip) {
                 matched |= IndexAgrEntry(scan, length) != 0;
             }
             break;
-        default: FailWithStatus(kExitUnknownEntryId, "一致検索: 未確認キーID(%02X)\n", id);
+        default: FailWithStatus(kExitUnknownEntryId, Tr("一致検索: 未確認キーID(%02X)\n"), id);
         }
     }
     return matched ? 1 : 0;

@@ -30,8 +30,8 @@ struct FinalLevel {
     bool plainPagesAllowed;   // pages without id bytes may occur
 };
 
-constexpr FinalLevel kConditionLevel{"条件検索", true, true, 0, true};
-constexpr FinalLevel kCompoundLevel{"複合検索", false, false, static_cast<int16_t>(kCompoundMemberTailSize), false};
+constexpr FinalLevel kConditionLevel{N_("条件検索"), true, true, 0, true};
+constexpr FinalLevel kCompoundLevel{N_("複合検索"), false, false, static_cast<int16_t>(kCompoundMemberTailSize), false};
 
 // Members met before any header of the scan are passed over.
 constexpr uint32_t kSkipBeforeFirstHeader = UINT32_MAX;
@@ -115,7 +115,7 @@ int ScanPage(const FinalLevel& level, KeywordScan& scan, uint32_t& skip) {
         case kPlainEntry: matched |= PlainEntry(level, scan); break;
         case kGroupHeader: matched |= GroupHeader(level, scan, skip); break;
         case kGroupMember: matched |= GroupMember(level, scan, skip); break;
-        default: FailWithStatus(kExitUnknownEntryId, "%s: 未確認キーID(%02X)\n", level.name, id);
+        default: FailWithStatus(kExitUnknownEntryId, Tr("%s: 未確認キーID(%02X)\n"), Tr(level.name), id);
         }
     }
     return matched ? 1 : 0;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr char kBeyondPage[] = "ブロックを越えた不正なアクセスを行ないました";
+constexpr char kBeyondPage[] = N_("ブロックを越えた不正なアクセスを行ないました");
 
 const char* BlockPositionWord(uint8_t flags) {
     if ((flags & kFirstBlock) && (flags & kLastBlock)) {
@@ -29,7 +29,7 @@ uint8_t PageReader::IdxPage(uint32_t block) {
     cursor_ = 0;
     // A page that cannot be read whole is not searched as if it were.
     if (file_.ReadAt(BlockOffset(block), page_, kBlockSize) != kBlockSize) {
-        Fail("インデックスのページ%08lXが読めません(本のファイルの外です)．\n", static_cast<unsigned long>(block));
+        Fail(Tr("インデックスのページ%08lXが読めません(本のファイルの外です)．\n"), static_cast<unsigned long>(block));
     }
     entryCount_ = BigEndianWord(page_ + kPageEntryCountOffset);
     uint8_t flags = page_[kPageFlagsOffset];
@@ -57,9 +57,9 @@ bool PageReader::PageReadsAsPlainEntries() const {
     return true;
 }
 
-void PageReader::FailOffset(int16_t step) { Fail("\n■IdxOffset(%d) %s\n", step, kBeyondPage); }
+void PageReader::FailOffset(int16_t step) { Fail("\n■IdxOffset(%d) %s\n", step, Tr(kBeyondPage)); }
 
-void PageReader::FailString(uint16_t count) { Fail("\n■IdxString(buffer, %d) %s\n", count, kBeyondPage); }
+void PageReader::FailString(uint16_t count) { Fail("\n■IdxString(buffer, %d) %s\n", count, Tr(kBeyondPage)); }
 
 void PageReader::CompareForm(const unsigned char* field, uint8_t length, std::string& text) const {
     const char* bytes = reinterpret_cast<const char*>(field);

@@ -79,7 +79,7 @@ uint32_t IndexPre(PageReader& pages, const KeyEntry& entry, uint32_t startBlock,
     uint32_t block = startBlock;
     for (;;) {
         if (!visited.insert(block).second) {
-            Fail("インデックスが壊れています(ページ%08lXへの参照が循環しています)．\n", static_cast<unsigned long>(block));
+            Fail(Tr("インデックスが壊れています(ページ%08lXへの参照が循環しています)．\n"), static_cast<unsigned long>(block));
         }
         uint8_t flags = pages.IdxPage(block);
         if (flags & kFinalLevel) {

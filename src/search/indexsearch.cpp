@@ -17,7 +17,7 @@
 
 namespace {
 
-[[noreturn]] void NoIndex() { Fail("%s", msg::kNoIndex); }
+[[noreturn]] void NoIndex() { Fail("%s", Tr(msg::kNoIndex)); }
 
 const BlockEntry& RequireIndex(BookSearch& search, int typeCode) {
     const BlockEntry* index = ChooseIndex(search.table.entries, typeCode, 0, search.pages.TraceOf());

@@ -46,7 +46,7 @@ struct StreamDump {
 
 void RefuseStartPageZero(uint32_t startPage) {
     if (startPage == 0) {
-        FailUsage("ダンプ開始ページは1以上を指定してください．\n");
+        FailUsage(Tr("ダンプ開始ページは1以上を指定してください．\n"));
     }
 }
 
@@ -184,7 +184,7 @@ void StrDump(const StreamReading& reading, uint32_t startPage, uint32_t length) 
 void ShowCopyright(const StreamReading& reading, const BlockTable& table) {
     const BlockEntry* area = FindEntry(table.entries, kCopyrightType, 0);
     if (area == nullptr) {
-        Fail("このＱＺ盤には著作権データが存在しません．\n");
+        Fail(Tr("このＱＺ盤には著作権データが存在しません．\n"));
     }
     DumpStream({reading, StreamKind::kCopyright, TextAt(reading.file, {area->startBlock, 0}),
                 uint64_t{area->blockCount} * kBlockSize});

@@ -13,7 +13,8 @@ for file in bin/qz bin/qz98 bin/pglook bin/trayout bin/mkbook \
     share/man/man1/qz.1.gz share/man/man1/qz98.1.gz share/man/man1/pglook.1.gz \
     share/man/man1/trayout.1.gz share/man/man1/mkbook.1.gz share/doc/qz/kitchen.src \
     share/doc/qz/kitchen.map share/doc/qz/LICENSE share/doc/qz/copyright share/doc/qz/changelog.gz \
-    share/qz/maps/KITCHEN.map share/bash-completion/completions/qz share/bash-completion/completions/qz98; do
+    share/qz/maps/KITCHEN.map share/bash-completion/completions/qz share/bash-completion/completions/qz98 \
+    share/locale/en/LC_MESSAGES/qz.mo; do
     [[ -f $work/usr/$file ]] || { echo "not installed: $file"; exit 1; }
 done
 
@@ -26,6 +27,9 @@ mapped=$(cd "$work" && env -i LC_ALL=C.UTF-8 "$work/usr/bin/qz" -d kitchen -tg "
 # The same map, installed where the book finds it by itself.
 kept=$(cd "$work" && env -i LC_ALL=C.UTF-8 XDG_DATA_DIRS="$work/usr/share" "$work/usr/bin/qz" -d kitchen -t ほっけ)
 [[ $kept == *ほっけ【𩸽】* ]] || { echo "the installed qz did not find its map by itself:"; echo "$kept"; exit 1; }
+# The installed programs find the catalogs installed beside them.
+english=$(cd "$work" && env -i LANG=en_US.UTF-8 "$work/usr/bin/qz" -d kitchen -x 2>&1 || true)
+[[ $english == "qz: '-x' is no option."* ]] || { echo "the installed qz told in English:"; echo "$english"; exit 1; }
 # An image is read through the library that the installed qz opens when it meets one.
 genisoimage -quiet -o "$work/kitchen.iso" "$work/kitchen"
 imaged=$(cd "$work" && env -i LC_ALL=C.UTF-8 "$work/usr/bin/qz" -d kitchen.iso -t はし 2>&1)

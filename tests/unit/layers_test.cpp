@@ -16,19 +16,19 @@ namespace {
 const std::filesystem::path kSourceDir = QZ_SOURCE_DIR;
 
 const std::map<std::string, int> kLayers = {
-    // definitions of the disc format, of Shift-JIS and of UTF-8, the data of code page 932; what the
-    // programs say about themselves; where their data lie
+    // definitions of the disc format, of Shift-JIS and of UTF-8, the data of code page 932; where
+    // the programs' data lie
     {"format/bookformat", 0}, {"format/sjis", 0}, {"format/utf8", 0}, {"format/cp932table", 0},
-    {"cli/programinfo", 0}, {"platform/datadirs", 0},
+    {"platform/datadirs", 0},
     // stored keys compared on their codes, code page 932, and the platform layer
     {"format/bookkey", 1}, {"format/cp932", 1},
     {"platform/glyphstore", 1}, {"platform/cdrom", 1}, {"platform/isoimage", 1}, {"platform/eject", 1},
     {"platform/filemapping", 1},
-    {"platform/discfile", 2}, {"platform/display", 2}, {"platform/console", 3},
-    // the page layout of the page dumps, which pglook shares
-    {"text/pagedump", 4},
+    {"platform/discfile", 2}, {"platform/display", 2}, {"platform/console", 3}, {"platform/language", 4},
+    // the page layout of the page dumps, which pglook shares; what the programs say about themselves
+    {"text/pagedump", 4}, {"cli/programinfo", 5},
     // settings, stops and the trace, conversions, the sinks of the text decoders
-    {"engine/extern", 4}, {"engine/print", 5}, {"cli/usage", 6}, {"format/readnum", 6}, {"format/chkkey", 6},
+    {"engine/extern", 5}, {"engine/print", 5}, {"cli/usage", 6}, {"format/readnum", 6}, {"format/chkkey", 6},
     {"format/xlatstr", 6}, {"text/textsink", 6}, {"search/hitlist", 6}, {"cli/stopreport", 7},
     // book access
     {"disc/catalog", 7}, {"disc/getdrv", 7}, {"disc/pageent", 8}, {"search/indexio", 8}, {"gaiji/gaijitable", 8},

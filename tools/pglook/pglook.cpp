@@ -12,11 +12,13 @@
 // (EUC) and -e (EBCDIC) read it as single bytes, as the DOS program did. Other options are
 // passed over. The numbers are decimal, read as 16-bit signed numbers; both default to 1.
 //
-// --help writes the usage and --version the version line, both to standard output.
+// --help writes the usage and --version the version line, both to standard output. The usage and
+// the messages are in the language of the locale (platform/language).
 //
 // Exit status: 0 pages dumped (or --help, --version); 1 no file name, or a QZCONSOLE value that
-// names no console encoding (the usage is shown); 2 the file cannot be opened (or standard
-// output cannot be written); 3 a start page or page count below 1.
+// names no console encoding (the usage is shown, or in a language other than Japanese where it
+// is); 2 the file cannot be opened (or standard output cannot be written); 3 a start page or
+// page count below 1.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -27,6 +29,7 @@
 #include "platform/console.h"
 #include "platform/discfile.h"
 #include "platform/isoimage.h"
+#include "platform/language.h"
 #include "text/pagedump.h"
 
 namespace {
@@ -37,11 +40,11 @@ enum PglookStatus { kDone = 0, kNoFileName = 1, kCannotOpen = 2, kBadNumber = 3 
 enum class Mode { kJis, kShiftJis, kEuc, kEbcdic };
 
 constexpr const char* kUsageLines[] = {
-    "使い方: PGLOOK [-オプション] <ファイル名> [開始ページ] [ダンプページ数]",
-    "        -d | DEC漢字(EUC)としてコードを解釈する．",
-    "        -e | EBCDICとしてコードを解釈する．",
-    "        -j | JIS漢字としてコードを解釈する．",
-    "        -s | シフトJIS漢字としてコードを解釈する．",
+    N_("使い方: PGLOOK [-オプション] <ファイル名> [開始ページ] [ダンプページ数]"),
+    N_("        -d | DEC漢字(EUC)としてコードを解釈する．"),
+    N_("        -e | EBCDICとしてコードを解釈する．"),
+    N_("        -j | JIS漢字としてコードを解釈する．"),
+    N_("        -s | シフトJIS漢字としてコードを解釈する．"),
 };
 
 struct Request {
@@ -74,15 +77,16 @@ void SetMode(char letter, Mode& mode) {
 void WriteUsage(ConsoleStream stream) {
     ConsoleWrite(stream, BannerLine("PGLOOK.EXE Ver.1.01"));
     for (const char* line : kUsageLines) {
-        ConsolePrintf(stream, "%s\n", line);
+        ConsolePrintf(stream, "%s\n", Tr(line));
     }
 }
 
-// Reads a page number or count into `number`; false, after `complaint`, when it is below 1.
+// Reads a page number or count into `number`; false, after `complaint` (translated here), when it
+// is below 1.
 bool ReadAtLeastOne(const char* argument, const char* complaint, int32_t& number) {
     number = DecimalToShort(argument);
     if (number < 1) {
-        ConsoleWrite(kStderr, complaint);
+        ConsoleWrite(kStderr, Tr(complaint));
         return false;
     }
     return true;
@@ -91,8 +95,12 @@ bool ReadAtLeastOne(const char* argument, const char* complaint, int32_t& number
 // Reads the command line into `request`; the exit status when it ends the program, else -1.
 int ReadCommandLine(int argc, char** argv, Request& request) {
     if (const char* choice = ConsoleUnknownChoice()) {
-        ConsolePrintf(kStderr, kUnknownConsoleChoice, ConsoleEcho(choice).c_str());
-        WriteUsage(kStderr);
+        ConsolePrintf(kStderr, Tr(kUnknownConsoleChoice), ConsoleEcho(choice).c_str());
+        if (LanguageIsJapanese()) {
+            WriteUsage(kStderr);
+        } else {
+            ConsolePrintf(kStderr, Tr(kHelpPointer), "pglook");
+        }
         return kNoFileName;
     }
     int positional = 0;
@@ -113,12 +121,12 @@ int ReadCommandLine(int argc, char** argv, Request& request) {
         switch (positional++) {
         case 0: request.fileName = argument; break;
         case 1:
-            if (!ReadAtLeastOne(argument, "開始ページは１以上の値を入力してください．\n", request.startPage)) {
+            if (!ReadAtLeastOne(argument, N_("開始ページは１以上の値を入力してください．\n"), request.startPage)) {
                 return kBadNumber;
             }
             break;
         case 2:
-            if (!ReadAtLeastOne(argument, "ダンプページ数は１以上の値を入力してください．\n", request.pageCount)) {
+            if (!ReadAtLeastOne(argument, N_("ダンプページ数は１以上の値を入力してください．\n"), request.pageCount)) {
                 return kBadNumber;
             }
             break;
@@ -146,7 +154,8 @@ std::unique_ptr<DiscFile> OpenDumped(const std::string& name) {
             if (fault == DiscFault::kNoImageLibrary) {
                 std::string error;
                 IsoLibrary::Shared(error);
-                ConsolePrintf(kStderr, "pglook: ディスクイメージ%sを読むライブラリ%sを読み込めません(%s)．\n",
+                ConsoleWrite(kStderr, "pglook: ");
+                ConsolePrintf(kStderr, Tr("ディスクイメージ%sを読むライブラリ%sを読み込めません(%s)．\n"),
                               ConsoleEcho(image).c_str(), IsoLibrary::kFileName, ConsoleEcho(error).c_str());
             }
             return file;
@@ -180,9 +189,11 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     ConsoleOpen();
+    LanguageOpen();
     int status = Run(argc, argv);
     if (int error = ConsoleFinish()) {
-        ConsolePrintf(kStderr, "pglook: 標準出力に書き込めません(%d)．\n", error);
+        ConsoleWrite(kStderr, "pglook: ");
+        ConsolePrintf(kStderr, Tr(kOutputLost), error);
         ConsoleFlush(kStderr);
         return kCannotOpen;
     }

@@ -8,7 +8,9 @@
 // set and cleared in argument order, a later -a turns it on again and the names are then not
 // used. With -v each device gets a line "Eject NAME ... done", ". failure" before "done" when it
 // would not eject, and the line stays open when the device does not open. A device that refuses
-// the command (busy, or access denied) is asked again at once, eleven times in all.
+// the command (busy, or access denied) is asked again at once, eleven times in all. The usage and
+// the messages are in the language that the program entry chose (platform/language); the lines
+// of -v are the DOS program's output and stay as they are.
 #include "trayout.h"
 
 #include <string>
@@ -19,16 +21,17 @@
 #include "platform/cdrom.h"
 #include "platform/console.h"
 #include "platform/eject.h"
+#include "platform/language.h"
 
 namespace {
 
 constexpr int kEjectRequests = 11;
 
 constexpr const char* kUsageLines[] = {
-    "使い方: TRAYOUT [-オプション] [デバイス名] [デバイス名 ... ] ",
-    "        -a | 全てのCD-ROMを排出する[デフォルト]",
-    "        -v | バーボーズモード",
-    "        -? | このメッセージを出力する",
+    N_("使い方: TRAYOUT [-オプション] [デバイス名] [デバイス名 ... ] "),
+    N_("        -a | 全てのCD-ROMを排出する[デフォルト]"),
+    N_("        -v | バーボーズモード"),
+    N_("        -? | このメッセージを出力する"),
 };
 
 bool gVerbose = false;  // -v: say what is done
@@ -42,7 +45,7 @@ void Say(const char* text) {
 void WriteUsage(ConsoleStream stream) {
     ConsoleWrite(stream, BannerLine("TRAYOUT.EXE Ver.1.01"));
     for (const char* line : kUsageLines) {
-        ConsolePrintf(stream, "%s\n", line);
+        ConsolePrintf(stream, "%s\n", Tr(line));
     }
 }
 
@@ -70,8 +73,12 @@ void Eject(const std::string& name) {
 
 int RunTrayout(int argc, char** argv) {
     if (const char* choice = ConsoleUnknownChoice()) {
-        ConsolePrintf(kStderr, kUnknownConsoleChoice, ConsoleEcho(choice).c_str());
-        WriteUsage(kStderr);
+        ConsolePrintf(kStderr, Tr(kUnknownConsoleChoice), ConsoleEcho(choice).c_str());
+        if (LanguageIsJapanese()) {
+            WriteUsage(kStderr);
+        } else {
+            ConsolePrintf(kStderr, Tr(kHelpPointer), "trayout");
+        }
         return 1;
     }
     gVerbose = false;
