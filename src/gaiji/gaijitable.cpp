@@ -233,9 +233,8 @@ std::optional<std::string> FindInDirectory(const std::string& directory, const s
         return std::nullopt;
     }
     while (const dirent* entry = readdir(listing.get())) {
-        std::string path = directory + "/" + entry->d_name;
-        if (strcasecmp(entry->d_name, name.c_str()) == 0 && IsFile(path)) {
-            return path;
+        if (strcasecmp(entry->d_name, name.c_str()) == 0 && IsFile(directory + "/" + entry->d_name)) {
+            return directory + "/" + entry->d_name;
         }
     }
     return std::nullopt;
