@@ -2,7 +2,7 @@
 //
 // The first word names the program (QZG starts QZG mode). QZNAME and QZSKIP give the book request
 // and the skip list; the drive is the last -d, else QZDRIVE or the first CD-ROM, looked for only
-// when no -d was given. The other words are read left to right against the option table, in its
+// when no -d was given. A shelf of discs (--shelf, or QZSHELF without -d) takes the drive's place. The other words are read left to right against the option table, in its
 // order; the first row that matches wins, and any other word is a keyword. Keywords become
 // KeyList entries in their prepared search form; -hd and -sd add dump entries. The words of a
 // query stream's line come after the command line's own, and may hold only the options that shape
@@ -53,6 +53,7 @@ enum class Option {
     kVersion,
     kJson,
     kQueries,
+    kShelf,
     kUnknown,
     kKeyword,
 };
@@ -89,6 +90,7 @@ constexpr OptionRow kOptionTable[] = {
     {"-help", false, Option::kHelp},             {"-?", false, Option::kHelp},
     {"--help", false, Option::kLongHelp},        {"--version", false, Option::kVersion},
     {"--json", false, Option::kJson},            {"--queries", false, Option::kQueries},
+    {"--shelf", false, Option::kShelf},
 };
 
 // The options that a line of a query stream may hold: those that shape one lookup.
@@ -300,10 +302,14 @@ void ActOnWord(const char* word, bool inLine, Words& words, KeyList& keyList, Cu
         current.item = DecimalToShort(TakeArgument(words, msg::kCompoundMissing));
         current.kind = kCompoundSearch;
         break;
-    case Option::kBook: s.bookRequest = TakeArgument(words, msg::kBookMissing); break;
+    case Option::kBook:
+        s.bookRequest = TakeArgument(words, msg::kBookMissing);
+        s.bookGiven = true;
+        break;
     case Option::kBookSkip:
         s.skipList = std::string(",") + TakeArgument(words, msg::kBookMissing) + ",";
         s.bookRequest = "a";
+        s.bookGiven = true;
         break;
     case Option::kDrive:
         s.drivePath = TakeArgument(words, msg::kDriveMissing);
@@ -320,6 +326,9 @@ void ActOnWord(const char* word, bool inLine, Words& words, KeyList& keyList, Cu
         s.queriesSwitch = true;
         s.queriesAt = words.next - 1;
         s.queriesName = TakeArgument(words, N_("オプション'--queries'の後ろにファイル名がありません．\n"));
+        break;
+    case Option::kShelf:
+        s.shelfPaths.emplace_back(TakeArgument(words, N_("オプション'--shelf'の後ろにパス名がありません．\n")));
         break;
     case Option::kHelp: FailUsage("");
     case Option::kLongHelp: throw Stop{Stop::Kind::kHelp, kExitNormal, "", "", false};
@@ -343,6 +352,47 @@ void CheckJsonCombination(const Settings& s, const KeyList& keyList) {
         if (entry.ref == kHexDump || entry.ref == kStringDump) {
             FailUsageFormatted(Tr(kNotWithJson), entry.ref == kHexDump ? "-hd" : "-sd");
         }
+    }
+}
+
+// The paths of QZSHELF, separated by ':'; empty ones are left out.
+std::vector<std::string> ShelfFromEnvironment() {
+    std::vector<std::string> paths;
+    const char* value = getenv("QZSHELF");
+    for (std::string_view rest = value != nullptr ? value : ""; !rest.empty();) {
+        size_t colon = rest.find(':');
+        std::string_view path = rest.substr(0, colon);
+        if (!path.empty()) {
+            paths.emplace_back(path);
+        }
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    return paths;
+}
+
+// The discs of the run: a shelf (--shelf; else, without -d, QZSHELF), on which every book is the
+// default and QZNAME and QZSKIP, which name books of one disc, are not read; else the drive.
+void ChooseDiscs(Settings& settings) {
+    if (!settings.shelfPaths.empty() && settings.driveGiven) {
+        FailUsage(Tr("オプション'-d'と'--shelf'は一緒に使えません．\n"));
+    }
+    if (settings.shelfPaths.empty() && !settings.driveGiven) {
+        settings.shelfPaths = ShelfFromEnvironment();
+    }
+    if (!settings.shelfPaths.empty()) {
+        if (!settings.bookGiven) {
+            settings.bookRequest = "a";
+            settings.skipList.clear();
+        }
+        return;
+    }
+    // Without -d (and without the drive a stream's command line found) the drive comes from
+    // QZDRIVE or the mount table, which is read only then.
+    if (!settings.driveGiven && settings.drivePath.empty()) {
+        GetDrv(settings.drivePath);
+    }
+    if (settings.drivePath.empty()) {
+        FailUsage(Tr(msg::kNoDrive));
     }
 }
 
@@ -386,14 +436,7 @@ void ParseCmdLine(const std::vector<std::string>& words, size_t lineStart, Setti
             const char* word = reading.Take();
             ActOnWord(word, inLine, reading, keyList, current, settings, traced);
         }
-        // Without -d (and without the drive a stream's command line found) the drive comes
-        // from QZDRIVE or the mount table, which is read only then.
-        if (!settings.driveGiven && settings.drivePath.empty()) {
-            GetDrv(settings.drivePath);
-        }
-        if (settings.drivePath.empty()) {
-            FailUsage(Tr(msg::kNoDrive));
-        }
+        ChooseDiscs(settings);
     } catch (const Stop&) {
         TraceWrite("%s", traced.c_str());
         throw;

@@ -44,7 +44,8 @@ ExitStatus Run(const std::vector<std::string>& words, const std::string& program
     KeyList keyList;
     ConsoleReporter reporter(programName);
     ParseCmdLine(words, words.size(), settings, keyList);
-    Session session(settings.drivePath, settings.qzgMode, reporter);
+    Session session = settings.shelfPaths.empty() ? Session(settings.drivePath, settings.qzgMode, reporter)
+                                                  : Session(settings.shelfPaths, settings.qzgMode, reporter);
     if (settings.queriesSwitch) {
         int status = RunQueryStream(session, WithoutQueries(words, settings), settings, reporter);
         bookTitle = session.LastTitle();

@@ -20,6 +20,7 @@ public:
     explicit ConsoleReporter(std::string programName) : programName_(std::move(programName)) {}
     void SetWhere(std::string where) { where_ = std::move(where); }
     void Warn(const std::string& bookTitle, const std::string& message) override;
+    void BookStopped(const Stop& stop) override { ReportStop(stop, programName_, where_); }
 
 private:
     std::string programName_;

@@ -22,6 +22,8 @@ public:
     // The book that `choice` names, on `disc`, whose book file is `file`.
     Book(Disc& disc, BookChoice choice, std::unique_ptr<DiscFile> file);
 
+    // The path of the book's disc, as the disc was given.
+    const std::string& DiscPath() const { return disc_.Path(); }
     const std::string& Directory() const { return choice_.directory; }
     const std::string& Title() const { return choice_.title; }
     // The book's number in the catalog; none for a directory taken as asked.

@@ -17,7 +17,9 @@ struct Settings {
     std::string programName;  // name in the usage line and in the prefix of error messages
     std::string drivePath;    // directory (or drive) holding the disc's files
     bool driveGiven = false;  // -d was given (its path may be empty)
+    std::vector<std::string> shelfPaths;  // --shelf, else QZSHELF: the discs of a shelf; empty for one disc
     std::string bookRequest;  // book number, directory name or its beginning, or "a" for all
+    bool bookGiven = false;   // -b or -bs was given
     std::string skipList;     // books left out of an all-books run, each as ",n,"
     bool catalogSwitch = false;          // -bc: list the books of the disc
     int16_t compoundListNumber = 0;      // -pc: list the items of this compound search

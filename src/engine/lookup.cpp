@@ -3,7 +3,10 @@
 // before it in the run, and writes its results only when every keyword found something.
 #include "engine/lookup.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
+#include <optional>
 
 #include "engine/print.h"
 #include "format/xlatstr.h"
@@ -33,7 +36,7 @@ void ListBooks(Disc& disc, const std::string& request, JsonLines* json) {
     const std::vector<CatalogEntry>& entries = disc.Entries();
     size_t listed = MatchCatalog(entries, request).listed;
     if (json != nullptr) {
-        WriteJsonBooks(*json, entries, listed);
+        WriteJsonBooks(*json, disc, listed);
         return;
     }
     ConsoleWrite(kStdout, "【本ＱＺに含まれる文献】\n  No.  ファイル 文 献 名\n");
@@ -41,6 +44,31 @@ void ListBooks(Disc& disc, const std::string& request, JsonLines* json) {
     for (size_t i = 0; i < listed; ++i) {
         ConsolePrintf(kStdout, "  %4d %-8s %s\n", entries[i].number, ShownAsText(entries[i].directory).c_str(),
                       entries[i].title.c_str());
+    }
+    WriteRuleLine();
+}
+
+// The listing of a shelf: every book with its shelf number and its disc, the disc's names as wide
+// as the longest of them.
+void ListShelf(Shelf& shelf, JsonLines* json) {
+    if (json != nullptr) {
+        WriteJsonShelfBooks(*json, shelf);
+        return;
+    }
+    std::vector<std::string> names;
+    size_t width = strlen("ディスク");
+    for (const ShelfDisc& disc : shelf.Discs()) {
+        names.push_back(ShownAsText(ConsoleEcho(disc.name)));
+        width = std::max(width, names.back().size());
+    }
+    int columns = static_cast<int>(width);
+    ConsolePrintf(kStdout, "【本棚に含まれる文献】\n  No.  %-*s ファイル 文 献 名\n", columns, "ディスク");
+    WriteRuleLine();
+    int number = 0;
+    for (const ShelfBook& book : shelf.Books()) {
+        const CatalogEntry& entry = shelf.EntryOf(book);
+        ConsolePrintf(kStdout, "  %4d %-*s %-8s %s\n", ++number, columns, names[book.disc].c_str(),
+                      ShownAsText(entry.directory).c_str(), entry.title.c_str());
     }
     WriteRuleLine();
 }
@@ -118,7 +146,7 @@ BookEnd RunBook(BookRun& run, const KeyList& keyList, size_t& hits) {
     }
     const std::vector<CompoundSearch>& compounds = run.book.Compounds(run.trace, reporter);
     ListCompound(run, compounds);
-    BookPlace place{run.book.Title(), run.book.Directory(), run.session.TheDisc().Path()};
+    BookPlace place{run.book.Title(), run.book.Directory(), run.book.DiscPath()};
     GaijiOutput gaiji = GaijiSetup(s, place, run.book.Fonts(run.trace, reporter), run.nextDisplayCode, reporter);
     if (s.copyrightSwitch) {
         PlainSink plain;
@@ -132,9 +160,8 @@ BookEnd RunBook(BookRun& run, const KeyList& keyList, size_t& hits) {
 }
 
 // A stop in a book's run names that book.
-BookEnd RunRequestedBook(Session& session, const Settings& settings, const std::string& request,
-                         const KeyList& keyList, JsonLines* json, uint16_t& nextDisplayCode, size_t& hits) {
-    Book& book = session.OpenBook(request, json);
+BookEnd RunChosenBook(Session& session, Book& book, const Settings& settings, const KeyList& keyList, JsonLines* json,
+                      uint16_t& nextDisplayCode, size_t& hits) {
     try {
         BookRun run{session, book, settings, Trace{settings.verboseSwitch}, json, nextDisplayCode};
         return RunBook(run, keyList, hits);
@@ -159,38 +186,99 @@ bool Skipped(const Settings& settings, int bookNumber) {
     return settings.skipList.find("," + std::to_string(bookNumber) + ",") != std::string::npos;
 }
 
+// The places in the shelf's books that the request and the skip list choose.
+std::vector<size_t> ChosenShelfBooks(const Shelf& shelf, const Settings& settings) {
+    std::vector<size_t> chosen;
+    if (settings.bookRequest == "a") {
+        for (size_t i = 0; i < shelf.Books().size(); ++i) {
+            if (!Skipped(settings, static_cast<int>(i + 1))) {
+                chosen.push_back(i);
+            }
+        }
+    } else if (std::optional<size_t> found = shelf.Find(settings.bookRequest)) {
+        chosen.push_back(*found);
+    } else {
+        Fail(Tr("本棚には%sという文献がありません．\n"), ConsoleEcho(settings.bookRequest).c_str());
+    }
+    return chosen;
+}
+
+// A lookup in every chosen book of the shelf, in shelf order. A book that stops is reported as
+// its stop says and the next one goes on; the run then stops with the highest status of them.
+void RunShelfLookup(Session& session, Shelf& shelf, const Settings& settings, const KeyList& keyList, JsonLines* json,
+                    size_t& hits) {
+    if (settings.catalogSwitch) {
+        ListShelf(shelf, json);
+        FailQuietly(kExitFailure);
+    }
+    uint16_t nextDisplayCode = kFirstDisplayCode;
+    ExitStatus highest = kExitNormal;
+    for (size_t index : ChosenShelfBooks(shelf, settings)) {
+        try {
+            Book& book = session.OpenShelfBook(index);
+            if (RunChosenBook(session, book, settings, keyList, json, nextDisplayCode, hits) == BookEnd::kNoKeywords) {
+                break;
+            }
+        } catch (const Stop& stop) {
+            if (json != nullptr) {
+                json->Flush();  // what the book wrote comes before its message
+            }
+            session.Reports().BookStopped(stop);
+            highest = std::max(highest, stop.status);
+        }
+    }
+    if (highest != kExitNormal) {
+        FailQuietly(highest);
+    }
+}
+
 }  // namespace
 
 Session::Session(const std::string& drivePath, bool qzgMode, Reporter& reporter)
-    : disc_(drivePath, qzgMode), reporter_(reporter) {}
+    : disc_(std::make_unique<Disc>(drivePath, qzgMode)), reporter_(reporter) {}
+
+Session::Session(const std::vector<std::string>& shelfPaths, bool qzgMode, Reporter& reporter)
+    : shelf_(std::make_unique<Shelf>(shelfPaths, qzgMode, reporter)), reporter_(reporter) {}
 
 Book& Session::OpenBook(const std::string& asked, JsonLines* json) {
     std::string request = asked;
     UpperKey(request);
-    uint16_t count = disc_.BookCount();
+    uint16_t count = disc_->BookCount();
     if (count > 1 && request.empty()) {
         reporter_.Warn("", Tr("このCD-ROMには以下に示す複数の文献が収録されているので，'-book'オプションでどの文献を参照するか，指定してください．\n"));
-        ListBooks(disc_, request, json);
+        ListBooks(*disc_, request, json);
         FailQuietly(kExitFailure);
     }
-    BookChoice choice = ChooseBook(disc_, request);
-    lastTitle_ = choice.title;
+    BookChoice choice = ChooseBook(*disc_, request);
     std::string key = choice.entry ? "entry " + std::to_string(*choice.entry) : "directory " + choice.directory;
-    auto found = books_.find(key);
+    return OpenChoice(*disc_, choice, key, choice.entry.has_value() || count > 1, request);
+}
+
+Book& Session::OpenShelfBook(size_t index) {
+    const ShelfBook& place = shelf_->Books()[index];
+    Disc& disc = *shelf_->Discs()[place.disc].disc;
+    const CatalogEntry& entry = shelf_->EntryOf(place);
+    BookChoice choice{place.entry, entry.directory, entry.title};
+    return OpenChoice(disc, choice, "entry " + std::to_string(place.entry), true, entry.directory);
+}
+
+Book& Session::OpenChoice(Disc& disc, const BookChoice& choice, const std::string& key, bool anyEntry,
+                          const std::string& asked) {
+    lastTitle_ = choice.title;
+    auto found = books_.find({&disc, key});
     if (found != books_.end()) {
         return *found->second;
     }
     try {
-        bool anyEntry = choice.entry.has_value() || count > 1;
         std::unique_ptr<DiscFile> file = anyEntry && NamesBookDirectory(choice.directory)
-                                             ? disc_.OpenFile(BookFileName(disc_.Layout(), choice.directory))
+                                             ? disc.OpenFile(BookFileName(disc.Layout(), choice.directory))
                                              : nullptr;
         if (file == nullptr) {
             Fail(Tr("%sというディレクトリ名も文献No.も見つからないので，STARTファイルがオープンできません．\n"),
-                 ConsoleEcho(request).c_str());
+                 ConsoleEcho(asked).c_str());
         }
-        auto book = std::make_unique<Book>(disc_, choice, std::move(file));
-        return *books_.emplace(key, std::move(book)).first->second;
+        auto book = std::make_unique<Book>(disc, choice, std::move(file));
+        return *books_.emplace(std::make_pair(&disc, key), std::move(book)).first->second;
     } catch (Stop& stop) {
         stop.bookTitle = choice.title;
         stop.titled = true;
@@ -199,6 +287,10 @@ Book& Session::OpenBook(const std::string& asked, JsonLines* json) {
 }
 
 void RunLookup(Session& session, const Settings& settings, const KeyList& keyList, JsonLines* json, size_t& hits) {
+    if (Shelf* shelf = session.TheShelf()) {
+        RunShelfLookup(session, *shelf, settings, keyList, json, hits);
+        return;
+    }
     Disc& disc = session.TheDisc();
     if (settings.catalogSwitch) {
         ListBooks(disc, kListingRequest, json);
@@ -207,15 +299,16 @@ void RunLookup(Session& session, const Settings& settings, const KeyList& keyLis
     uint16_t books = disc.BookCount();
     uint16_t nextDisplayCode = kFirstDisplayCode;
     if (settings.bookRequest != "a") {
-        RunRequestedBook(session, settings, settings.bookRequest, keyList, json, nextDisplayCode, hits);
+        Book& book = session.OpenBook(settings.bookRequest, json);
+        RunChosenBook(session, book, settings, keyList, json, nextDisplayCode, hits);
         return;
     }
     for (int n = 1; n <= books; ++n) {
         if (Skipped(settings, n)) {
             continue;
         }
-        if (RunRequestedBook(session, settings, std::to_string(n), keyList, json, nextDisplayCode, hits) ==
-            BookEnd::kNoKeywords) {
+        Book& book = session.OpenBook(std::to_string(n), json);
+        if (RunChosenBook(session, book, settings, keyList, json, nextDisplayCode, hits) == BookEnd::kNoKeywords) {
             break;
         }
     }

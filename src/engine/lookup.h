@@ -1,15 +1,18 @@
 // lookup: the viewer's work on a disc for one command line: the book listing, the choice of the
 // books, and for each book its listings, gaiji, copyright text, keywords and results. A session
-// keeps the disc and the books it opened, so that the command lines of a query stream open each
-// of them once.
+// keeps the disc, or the discs of a shelf, and the books it opened, so that the command lines of a
+// query stream open each of them once.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "disc/catalog.h"
 #include "disc/discbook.h"
+#include "disc/shelf.h"
 #include "engine/extern.h"
 
 class JsonLines;
@@ -19,23 +22,36 @@ class Session {
 public:
     // The disc at `drivePath`, read in QZG mode when `qzgMode` is set; warnings go to `reporter`.
     Session(const std::string& drivePath, bool qzgMode, Reporter& reporter);
+    // The shelf of `shelfPaths`, each of its discs opened now. Stops when none can be read.
+    Session(const std::vector<std::string>& shelfPaths, bool qzgMode, Reporter& reporter);
 
-    Disc& TheDisc() { return disc_; }
+    // The disc of a session on one disc; the shelf of a session on a shelf, else null.
+    Disc& TheDisc() { return *disc_; }
+    Shelf* TheShelf() { return shelf_.get(); }
     Reporter& Reports() { return reporter_; }
 
     // The book that `request` (upper-cased) names, opened at the first request for it. On a
     // disc of several books an empty request lists them and stops the run; a book file that does
     // not open stops it too.
     Book& OpenBook(const std::string& request, JsonLines* json);
+    // The book of the shelf at `index` in its books, opened at the first request for it.
+    Book& OpenShelfBook(size_t index);
 
     // The title of the book chosen last, which a message after the run names; empty before one.
     const std::string& LastTitle() const { return lastTitle_; }
 
 private:
-    Disc disc_;
+    // The book `choice` of `disc` (`asked` as the request names it), opened once: `key` tells it
+    // from the disc's other books.
+    Book& OpenChoice(Disc& disc, const BookChoice& choice, const std::string& key, bool anyEntry,
+                     const std::string& asked);
+
+    std::unique_ptr<Disc> disc_;
+    std::unique_ptr<Shelf> shelf_;
     Reporter& reporter_;
     std::string lastTitle_;
-    std::map<std::string, std::unique_ptr<Book>> books_;  // by catalog entry, or by the directory asked for
+    // By disc, and on it by catalog entry or by the directory asked for.
+    std::map<std::pair<const Disc*, std::string>, std::unique_ptr<Book>> books_;
 };
 
 // Runs the command line that `settings` and `keyList` hold on the session's disc: its text

@@ -82,4 +82,6 @@ public:
     virtual ~Reporter() = default;
     // A message about the book `bookTitle` (empty before one is chosen), with its own line end.
     virtual void Warn(const std::string& bookTitle, const std::string& message) = 0;
+    // The stop of one book of a shelf, after which the run goes on with the next book.
+    virtual void BookStopped(const Stop& stop) { Warn(stop.bookTitle, stop.message); }
 };

@@ -46,10 +46,18 @@ size_t CountCodePoints(std::string_view utf8) {
 // A Shift-JIS text of the book (a title, a directory name) as a JSON string.
 std::string SjisJson(const std::string& sjis) { return JsonString(ConsoleSjisToUtf8(sjis)); }
 
-std::string BookJson(Book& book) {
+// The members that name a book: its disc, by the path the disc was given as (the bytes of a
+// file name, taken as UTF-8), and the book.
+std::string BookMembers(Book& book) {
     std::optional<int> number = book.Number();
-    return "{\"number\":" + (number ? std::to_string(*number) : std::string("null")) +
+    return "\"disc\":" + JsonString(book.DiscPath()) +
+           ",\"book\":{\"number\":" + (number ? std::to_string(*number) : std::string("null")) +
            ",\"directory\":" + SjisJson(book.Directory()) + ",\"title\":" + SjisJson(book.Title()) + "}";
+}
+
+void WriteJsonBook(JsonLines& json, int number, const std::string& discPath, const CatalogEntry& entry) {
+    json.Write("\"listing\":\"books\",\"number\":" + std::to_string(number) + ",\"directory\":" +
+               SjisJson(entry.directory) + ",\"title\":" + SjisJson(entry.title) + ",\"disc\":" + JsonString(discPath));
 }
 
 std::string PositionJson(Position at) {
@@ -190,11 +198,11 @@ void JsonLines::Flush() {
 
 size_t WriteJsonHits(JsonLines& json, Book& book, const HitSet& hits, const Settings& settings,
                      const GaijiOutput& gaiji) {
-    std::string bookJson = BookJson(book);
+    std::string bookMembers = BookMembers(book);
     Trace trace{settings.verboseSwitch};
     BodyReading reading{settings.qzgMode, settings.endMarkCount, trace};
     for (const Hit& hit : hits.Hits()) {
-        std::string members = "\"book\":" + bookJson + ",\"position\":{\"text\":" + PositionJson(hit.text);
+        std::string members = bookMembers + ",\"position\":{\"text\":" + PositionJson(hit.text);
         if (hit.hasHeading) {
             members += ",\"heading\":" + PositionJson(hit.heading);
         }
@@ -217,18 +225,24 @@ size_t WriteJsonHits(JsonLines& json, Book& book, const HitSet& hits, const Sett
     return hits.Hits().size();
 }
 
-void WriteJsonBooks(JsonLines& json, const std::vector<CatalogEntry>& entries, size_t listed) {
+void WriteJsonBooks(JsonLines& json, Disc& disc, size_t listed) {
+    const std::vector<CatalogEntry>& entries = disc.Entries();
     for (size_t i = 0; i < listed && i < entries.size(); ++i) {
-        const CatalogEntry& entry = entries[i];
-        json.Write("\"listing\":\"books\",\"number\":" + std::to_string(entry.number) +
-                   ",\"directory\":" + SjisJson(entry.directory) + ",\"title\":" + SjisJson(entry.title));
+        WriteJsonBook(json, entries[i].number, disc.Path(), entries[i]);
+    }
+}
+
+void WriteJsonShelfBooks(JsonLines& json, Shelf& shelf) {
+    int number = 0;
+    for (const ShelfBook& book : shelf.Books()) {
+        WriteJsonBook(json, ++number, shelf.Discs()[book.disc].disc->Path(), shelf.EntryOf(book));
     }
 }
 
 void WriteJsonSearchKinds(JsonLines& json, Book& book, const BlockTable& table) {
-    std::string bookJson = BookJson(book);
+    std::string bookMembers = BookMembers(book);
     for (const BookSearchKind& kind : SearchKinds(table)) {
-        std::string members = "\"listing\":\"searches\",\"book\":" + bookJson + ",\"name\":" + SjisJson(kind.name) +
+        std::string members = "\"listing\":\"searches\"," + bookMembers + ",\"name\":" + SjisJson(kind.name) +
                               ",\"type\":" + std::to_string(kind.typeCode);
         if (kind.compound > 0) {
             members += ",\"compound\":" + std::to_string(kind.compound);
@@ -238,9 +252,9 @@ void WriteJsonSearchKinds(JsonLines& json, Book& book, const BlockTable& table) 
 }
 
 void WriteJsonCompoundItems(JsonLines& json, Book& book, const CompoundSearch& search, int number) {
-    std::string bookJson = BookJson(book);
+    std::string bookMembers = BookMembers(book);
     for (size_t k = 0; k < search.items.size(); ++k) {
-        json.Write("\"listing\":\"items\",\"book\":" + bookJson + ",\"compound\":" + std::to_string(number) +
+        json.Write("\"listing\":\"items\"," + bookMembers + ",\"compound\":" + std::to_string(number) +
                    ",\"item\":" + std::to_string(k + 1) + ",\"name\":" + SjisJson(search.items[k].name));
     }
 }

@@ -13,6 +13,7 @@
 
 #include "disc/catalog.h"
 #include "disc/indexcpd.h"
+#include "disc/shelf.h"
 #include "disc/pageent.h"
 #include "engine/extern.h"
 #include "search/hitlist.h"
@@ -94,11 +95,13 @@ private:
 };
 
 // The objects of a lookup's hits, of the books of a catalog listing (the first `listed`
-// entries), of a book's search kinds and of the items of compound search `number`, and the
+// entries of the disc's catalog), of the books of a shelf (numbered across it), of a book's
+// search kinds and of the items of compound search `number`, and the
 // summary of a query. WriteJsonHits returns the number of hits it wrote.
 size_t WriteJsonHits(JsonLines& json, Book& book, const HitSet& hits, const Settings& settings,
                      const GaijiOutput& gaiji);
-void WriteJsonBooks(JsonLines& json, const std::vector<CatalogEntry>& entries, size_t listed);
+void WriteJsonBooks(JsonLines& json, Disc& disc, size_t listed);
+void WriteJsonShelfBooks(JsonLines& json, Shelf& shelf);
 void WriteJsonSearchKinds(JsonLines& json, Book& book, const BlockTable& table);
 void WriteJsonCompoundItems(JsonLines& json, Book& book, const CompoundSearch& search, int number);
 void WriteJsonSummary(JsonLines& json, int status, size_t hits);

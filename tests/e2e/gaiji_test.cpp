@@ -471,8 +471,7 @@ TEST(GaijiSampleTest, TheSampleTemplateFilledInOrderGivesEachGaijiItsText) {
 TEST(GaijiMapTest, BooksFindTheirMapsByThemselves) {
     TempDir place;
     mkbook::WriteDisc(SampleDisc(), place / "disc");
-    RunResult imaged = RunProgram("/usr/bin/genisoimage", {"-quiet", "-o", place / "kitchen.iso", place / "disc"});
-    ASSERT_EQ(imaged.status, 0) << "genisoimage is needed to make disc images: " << imaged.err;
+    ASSERT_NO_FATAL_FAILURE(MakeImage(place / "disc", place / "kitchen.iso"));
     std::string map = ReadFileBytes(std::filesystem::path(QZ_SOURCE_DIR) / "samples/kitchen.map");
     WriteFileBytes(place / "FISH.EGn", "zA122=FISH\n");
     const std::string found = U8(u8"ほっけ【𩸽】");

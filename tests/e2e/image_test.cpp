@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGenisoimage = "/usr/bin/genisoimage";
-
 // A disc in the catalogs layout with lower-case names: two books, the second with a gaiji file.
 const char8_t* const kCatalogsSource = u8R"(
 [disc]
@@ -67,21 +65,6 @@ code = A121
 > #..............#
 > ################
 )";
-
-enum class ImageKind { kLevel1, kJolietRockRidge };
-
-// Makes an image of `directory` at `image`.
-void MakeImage(const fs::path& directory, const fs::path& image, ImageKind kind) {
-    std::vector<std::string> arguments = {"-quiet", "-o", image.string()};
-    if (kind == ImageKind::kLevel1) {
-        arguments.insert(arguments.end(), {"-iso-level", "1"});
-    } else {
-        arguments.insert(arguments.end(), {"-J", "-r"});
-    }
-    arguments.push_back(directory.string());
-    RunResult made = RunProgram(kGenisoimage, arguments);
-    ASSERT_EQ(made.status, 0) << kGenisoimage << " is needed to make disc images: " << made.err;
-}
 
 // A disc as a directory, and as images of each kind.
 class ImageDiscs {

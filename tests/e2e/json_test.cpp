@@ -204,11 +204,12 @@ TEST_F(JsonSampleTest, HitsAreThePlainOutputInOrder) {
             EXPECT_EQ(Joined(entries.objects, "heading"), PlainAfterSource(disc_.path(), titled, title_));
         }
         for (const Json& hit : entries.objects) {
-            std::vector<std::string> keys = {"book", "position", "heading", "text", "spans"};
+            std::vector<std::string> keys = {"disc", "book", "position", "heading", "text", "spans"};
             if (!c.headings) {
-                keys.erase(keys.begin() + 2);
+                keys.erase(keys.begin() + 3);
             }
             EXPECT_EQ(Keys(hit), keys) << hit.dump();
+            EXPECT_EQ(hit.value("disc", ""), disc_.path());
             EXPECT_EQ(hit.value("book", Json()), book_);
             EXPECT_EQ(Keys(hit.value("position", Json())),
                       (c.headings ? std::vector<std::string>{"text", "heading"} : std::vector<std::string>{"text"}));
@@ -222,7 +223,7 @@ TEST_F(JsonSampleTest, HitsAreThePlainOutputInOrder) {
         EXPECT_EQ(Joined(headings.objects, "heading"), PlainAfterSource(disc_.path(), titled, title_));
         EXPECT_EQ(headings.objects.size(), entries.objects.size());
         for (const Json& hit : headings.objects) {
-            EXPECT_EQ(Keys(hit), (std::vector<std::string>{"book", "position", "heading", "spans"})) << hit.dump();
+            EXPECT_EQ(Keys(hit), (std::vector<std::string>{"disc", "book", "position", "heading", "spans"})) << hit.dump();
             EXPECT_EQ(SpanFaults(hit, "heading", bracketForm), std::vector<std::string>{});
         }
     }
@@ -363,7 +364,7 @@ TEST_F(JsonSampleTest, DisplayCodeIsOneCharacterOfThePrivateUseArea) {
 
 TEST_F(JsonSampleTest, ListingsAreObjects) {
     auto searches = [&](const char8_t* name, int type) {
-        return Json{{"listing", "searches"}, {"book", book_}, {"name", U8(name)}, {"type", type}};
+        return Json{{"listing", "searches"}, {"disc", disc_.path()}, {"book", book_}, {"name", U8(name)}, {"type", type}};
     };
     Json compound = searches(u8"複合検索インデックス1", 255);
     compound["compound"] = 1;
@@ -374,7 +375,8 @@ TEST_F(JsonSampleTest, ListingsAreObjects) {
         compound,
     };
     auto item = [&](int number, const char8_t* name) {
-        return Json{{"listing", "items"}, {"book", book_}, {"compound", 1}, {"item", number}, {"name", U8(name)}};
+        return Json{{"listing", "items"}, {"disc", disc_.path()}, {"book", book_}, {"compound", 1}, {"item", number},
+                    {"name", U8(name)}};
     };
     struct Case {
         std::vector<std::string> arguments;
@@ -382,7 +384,8 @@ TEST_F(JsonSampleTest, ListingsAreObjects) {
         std::vector<Json> objects;
     };
     const Case cases[] = {
-        {{"-bc"}, 2, {Json{{"listing", "books"}, {"number", 1}, {"directory", "KITCHEN"}, {"title", title_}}}},
+        {{"-bc"}, 2,
+         {Json{{"listing", "books"}, {"number", 1}, {"directory", "KITCHEN"}, {"title", title_}, {"disc", disc_.path()}}}},
         {{"-rc"}, 0, kinds},
         {{"-pc"}, 0, {item(1, u8"料理名"), item(2, u8"材料")}},
         {{"-pc1"}, 0, {item(1, u8"料理名"), item(2, u8"材料")}},
@@ -421,8 +424,10 @@ TEST_P(JsonBooksTest, BooksAreListedByTheirCatalogNumbers) {
     JsonRun run = RunJson(disc.path(), {"-bc"});
     EXPECT_EQ(run.run.status, 2);
     EXPECT_EQ(run.objects,
-              (std::vector<Json>{{{"listing", "books"}, {"number", Number(1)}, {"directory", "JITEN"}, {"title", U8(u8"小辞典")}},
-                                 {{"listing", "books"}, {"number", Number(2)}, {"directory", "YOUGO"}, {"title", U8(u8"用語集")}}}));
+              (std::vector<Json>{{{"listing", "books"}, {"number", Number(1)}, {"directory", "JITEN"}, {"title", U8(u8"小辞典")},
+                                  {"disc", disc.path()}},
+                                 {{"listing", "books"}, {"number", Number(2)}, {"directory", "YOUGO"}, {"title", U8(u8"用語集")},
+                                  {"disc", disc.path()}}}));
 }
 
 // A run over every book asks for the books by their places, so the numbers are those.

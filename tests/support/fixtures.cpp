@@ -5,9 +5,24 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "source.h"
 
 namespace qztest {
+
+void MakeImage(const std::filesystem::path& directory, const std::filesystem::path& image, ImageKind kind) {
+    const std::string genisoimage = "/usr/bin/genisoimage";
+    std::vector<std::string> arguments = {"-quiet", "-o", image.string()};
+    if (kind == ImageKind::kLevel1) {
+        arguments.insert(arguments.end(), {"-iso-level", "1"});
+    } else {
+        arguments.insert(arguments.end(), {"-J", "-r"});
+    }
+    arguments.push_back(directory.string());
+    RunResult made = RunProgram(genisoimage, arguments);
+    ASSERT_EQ(made.status, 0) << genisoimage << " is needed to make disc images: " << made.err;
+}
 
 std::string UsageText(const Build& build, const std::string& error) {
     std::string banner = std::string("QZ.EXE Ver.3.11 (for ") + build.name + ")";

@@ -2,6 +2,7 @@
 // and small discs.
 #pragma once
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -68,6 +69,13 @@ public:
 private:
     TempDir dir_;
 };
+
+enum class ImageKind { kLevel1, kJolietRockRidge };
+
+// Makes an ISO 9660 image of `directory` at `image`: level 1, with its upper-case 8.3 names and
+// ";1" suffixes, or with Joliet and Rock Ridge names.
+void MakeImage(const std::filesystem::path& directory, const std::filesystem::path& image,
+               ImageKind kind = ImageKind::kLevel1);
 
 // The lines of `text`, without their line ends.
 std::vector<std::string> Lines(const std::string& text);

@@ -31,7 +31,7 @@ const std::map<std::string, int> kLayers = {
     {"engine/extern", 5}, {"engine/print", 5}, {"cli/usage", 6}, {"format/readnum", 6}, {"format/chkkey", 6},
     {"format/xlatstr", 6}, {"text/textsink", 6}, {"search/hitlist", 6}, {"cli/stopreport", 7},
     // book access
-    {"disc/catalog", 7}, {"disc/getdrv", 7}, {"disc/pageent", 8}, {"search/indexio", 8}, {"gaiji/gaijitable", 8},
+    {"disc/catalog", 7}, {"disc/getdrv", 7}, {"disc/shelf", 8}, {"disc/pageent", 8}, {"search/indexio", 8}, {"gaiji/gaijitable", 8},
     {"disc/indexcpd", 9},
     // gaiji, searches and decoders
     {"gaiji/gaiji", 9}, {"search/indexpre", 9}, {"text/honmon", 10}, {"search/indexagr", 10},
