@@ -230,6 +230,11 @@ TEST(ShelfTest, BooksAreNumberedAndChosenAcrossTheShelf) {
                               "     4 beta.iso HYAKKA   百科事典\n"
                               "     5 gamma    UMI      海の辞典\n" +
                               rule);
+    // As JSON Lines, the shelf numbers and the discs' paths.
+    std::vector<std::string> objects = Lines(OnShelf(shelf, {"--json", "-bc"}).out);
+    ASSERT_EQ(objects.size(), 5u);
+    EXPECT_EQ(objects[3], "{\"listing\":\"books\",\"number\":4,\"directory\":\"HYAKKA\",\"title\":\"" +
+                              U8(u8"百科事典") + "\",\"disc\":\"" + shelf.Path("beta.iso") + "\"}");
     struct Choice {
         std::vector<std::string> options;
         std::vector<ShelfBookOnDisc> books;

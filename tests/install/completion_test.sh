@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The bash completion of qz: options, paths after -d, -tg and --queries, and after -b the books of
-# the disc given with -d, a directory or an image.
+# The bash completion of qz: options, paths after -d, --shelf, -tg and --queries, and after -b the
+# books of the disc given with -d, a directory or an image, or of the shelf.
 #   completion_test.sh COMPLETION-FILE QZ SAMPLE-DISC
 set -uo pipefail
 export LC_ALL=C
@@ -16,6 +16,10 @@ touch disc/CATALOG KOKUGO.ISO notes.txt
 cp -R "$3" build/samples/kitchen
 genisoimage -quiet -o kitchen.iso build/samples/kitchen
 cp kitchen.iso 'my disc.iso'
+# A shelf of the sample disc as a directory and as an image.
+mkdir shelf
+cp -R build/samples/kitchen shelf/kitchen
+cp kitchen.iso shelf/kitchen2.iso
 
 # compopt works only while bash completes a line; here it keeps the options asked for.
 compopt() { asked+=" $*"; }
@@ -54,6 +58,14 @@ for disc in build/samples/kitchen kitchen.iso 'my\ disc.iso' '"my disc.iso"' "'m
 done
 QZDRIVE=kitchen.iso check 'KITCHEN' "$qz" -b K
 
+# On a shelf the books are DISC/BOOK, of the shelves given by --shelf or, without -d, by QZSHELF.
+check $'kitchen/KITCHEN\nkitchen2.iso/KITCHEN' "$qz" --shelf shelf -b ''
+check 'kitchen2.iso/KITCHEN' "$qz" --shelf shelf/ -t -b kitchen2
+check $'kitchen.iso/KITCHEN\nkitchen/KITCHEN' "$qz" --shelf kitchen.iso --shelf build/samples/kitchen/ -b ''
+QZSHELF=shelf/kitchen:kitchen.iso check $'kitchen.iso/KITCHEN\nkitchen/KITCHEN' "$qz" -b ''
+QZSHELF=shelf check 'KITCHEN' "$qz" -d kitchen.iso -b ''
+check $'shelf/kitchen\nshelf/kitchen2.iso\ncompopt -o filenames' qz --shelf shelf/k
+
 # Options, and no candidates for a keyword.
 check $'-b\n-bc\n-book\n-bookcat\n-bookskip\n-bs' qz -b
 check '' qz -d disc はし
@@ -61,7 +73,7 @@ check '' qz -d disc はし
 # Paths, as file names, so that bash adds no space after a directory: directories and images
 # after -d, any file after -tg and --queries.
 check $'build/samples\ncompopt -o filenames' qz -d build/sa
-check $'KOKUGO.ISO\nbuild\ndisc\nkitchen.iso\nmy disc.iso\ncompopt -o filenames' qz -d ''
+check $'KOKUGO.ISO\nbuild\ndisc\nkitchen.iso\nmy disc.iso\nshelf\ncompopt -o filenames' qz -d ''
 check $'kitchen.iso\ncompopt -o filenames' qz98 -drive k
 check $'notes.txt\ncompopt -o filenames' qz -tg no
 check $'build\ncompopt -o filenames' qz --queries bu
