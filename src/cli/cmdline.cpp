@@ -54,6 +54,7 @@ enum class Option {
     kJson,
     kQueries,
     kShelf,
+    kInteractive,
     kUnknown,
     kKeyword,
 };
@@ -90,7 +91,7 @@ constexpr OptionRow kOptionTable[] = {
     {"-help", false, Option::kHelp},             {"-?", false, Option::kHelp},
     {"--help", false, Option::kLongHelp},        {"--version", false, Option::kVersion},
     {"--json", false, Option::kJson},            {"--queries", false, Option::kQueries},
-    {"--shelf", false, Option::kShelf},
+    {"--shelf", false, Option::kShelf},          {"--interactive", false, Option::kInteractive},
 };
 
 // The options that a line of a query stream may hold: those that shape one lookup.
@@ -330,6 +331,10 @@ void ActOnWord(const char* word, bool inLine, Words& words, KeyList& keyList, Cu
     case Option::kShelf:
         s.shelfPaths.emplace_back(TakeArgument(words, N_("オプション'--shelf'の後ろにパス名がありません．\n")));
         break;
+    case Option::kInteractive:
+        s.interactiveSwitch = true;
+        s.interactiveAt = words.next - 1;
+        break;
     case Option::kHelp: FailUsage("");
     case Option::kLongHelp: throw Stop{Stop::Kind::kHelp, kExitNormal, "", "", false};
     case Option::kVersion: throw Stop{Stop::Kind::kVersion, kExitNormal, "", "", false};
@@ -442,8 +447,11 @@ void ParseCmdLine(const std::vector<std::string>& words, size_t lineStart, Setti
         throw;
     }
     CheckJsonCombination(settings, keyList);
+    if (settings.interactiveSwitch && settings.queriesSwitch) {
+        FailUsage(Tr("オプション'--interactive'と'--queries'は一緒に使えません．\n"));
+    }
     TraceWrite("%s", traced.c_str());
-    if (keyList.empty() && !AnythingToList(settings) && !settings.queriesSwitch) {
+    if (keyList.empty() && !AnythingToList(settings) && !settings.queriesSwitch && !settings.interactiveSwitch) {
         FailUsage(Tr(msg::kNoKeyword));
     }
 }

@@ -8,6 +8,7 @@
 
 #include "cli/cmdline.h"
 #include "cli/programinfo.h"
+#include "cli/prompt.h"
 #include "cli/querystream.h"
 #include "cli/stopreport.h"
 #include "engine/extern.h"
@@ -19,11 +20,11 @@
 
 namespace {
 
-// The command line without --queries and its file: what every query of a stream begins with.
-std::vector<std::string> WithoutQueries(const std::vector<std::string>& words, const Settings& settings) {
+// The command line without the `count` words from `at` (--queries and its file, --interactive):
+// what every query of a stream or of the prompt begins with.
+std::vector<std::string> Without(const std::vector<std::string>& words, size_t at, size_t count) {
     std::vector<std::string> rest = words;
-    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(settings.queriesAt),
-               rest.begin() + static_cast<std::ptrdiff_t>(settings.queriesAt) + 2);
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(at), rest.begin() + static_cast<std::ptrdiff_t>(at + count));
     return rest;
 }
 
@@ -46,8 +47,10 @@ ExitStatus Run(const std::vector<std::string>& words, const std::string& program
     ParseCmdLine(words, words.size(), settings, keyList);
     Session session = settings.shelfPaths.empty() ? Session(settings.drivePath, settings.qzgMode, reporter)
                                                   : Session(settings.shelfPaths, settings.qzgMode, reporter);
-    if (settings.queriesSwitch) {
-        int status = RunQueryStream(session, WithoutQueries(words, settings), settings, reporter);
+    if (settings.queriesSwitch || settings.interactiveSwitch) {
+        int status = settings.queriesSwitch
+                         ? RunQueryStream(session, Without(words, settings.queriesAt, 2), settings, reporter)
+                         : RunPrompt(session, Without(words, settings.interactiveAt, 1), settings, reporter);
         bookTitle = session.LastTitle();
         return static_cast<ExitStatus>(status);
     }
@@ -59,7 +62,7 @@ ExitStatus Run(const std::vector<std::string>& words, const std::string& program
         SayWhenNothingFound(keyList, hits);
     } catch (const Stop& stop) {
         json.Flush();  // what the run wrote comes before its message
-        ReportStop(stop, programName, "");
+        ReportStop(stop, programName, kOnCommandLine);
         status = stop.status;
     }
     json.Flush();
@@ -75,14 +78,14 @@ ExitStatus RunReportingStops(int argc, char** argv, std::string& programName, st
         programName = ProgramName(words.empty() ? "" : words[0]);
         return Run(words, programName, bookTitle);
     } catch (const Stop& stop) {
-        ReportStop(stop, programName, "");
+        ReportStop(stop, programName, kOnCommandLine);
         return stop.status;
     } catch (const std::bad_alloc&) {
         try {
             Stop stop;
             stop.message = Tr(msg::kNoMemory);
             stop.bookTitle = bookTitle;
-            ReportStop(stop, programName, "");
+            ReportStop(stop, programName, kOnCommandLine);
         } catch (const std::bad_alloc&) {
             // not even the message could be had: the status alone tells
         }
@@ -97,7 +100,7 @@ ExitStatus CheckOutput(ExitStatus status, const std::string& programName, const 
             Stop stop;
             stop.message = Formatted(Tr(kOutputLost), error);
             stop.bookTitle = bookTitle;
-            ReportStop(stop, programName, "");
+            ReportStop(stop, programName, kOnCommandLine);
         } catch (const std::bad_alloc&) {
             // the status alone tells
         }

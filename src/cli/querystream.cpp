@@ -64,41 +64,6 @@ private:
     size_t capacity_ = 0;
 };
 
-// Runs the query of `line`, the words of the command line `words` followed by its own; returns
-// its status.
-int RunQuery(Session& session, const std::vector<std::string>& words, const std::string& line, const Settings& command,
-             JsonLines* json, const std::string& where) {
-    size_t hits = 0;
-    int status = kExitNormal;
-    try {
-        std::vector<std::string> query = words;
-        if (!SplitQueryLine(line, !ConsoleIsUtf8(), query)) {
-            FailUsage(Tr("問い合わせの行の引用符が閉じていません．\n"));
-        }
-        Settings settings;
-        settings.drivePath = command.drivePath;
-        KeyList keyList;
-        ParseCmdLine(query, words.size(), settings, keyList);
-        RunLookup(session, settings, keyList, json, hits);
-    } catch (const Stop& stop) {
-        if (json != nullptr) {
-            json->Flush();
-        }
-        ReportStop(stop, command.programName, where);
-        status = stop.status;
-    } catch (const std::bad_alloc&) {
-        Stop stop;
-        stop.message = Tr(msg::kNoMemory);
-        ReportStop(stop, command.programName, where);
-        status = kExitFailure;
-    }
-    if (json != nullptr) {
-        WriteJsonSummary(*json, status, hits);
-        json->Flush();
-    }
-    return status;
-}
-
 }  // namespace
 
 bool SplitQueryLine(const std::string& line, bool shiftJis, std::vector<std::string>& words) {
@@ -151,6 +116,37 @@ bool SplitQueryLine(const std::string& line, bool shiftJis, std::vector<std::str
     return quote == 0;
 }
 
+int RunQueryLine(Session& session, const std::vector<std::string>& words, const std::string& line,
+                 const Settings& command, JsonLines* json, const StopPlace& place, size_t& hits) {
+    int status = kExitNormal;
+    try {
+        std::vector<std::string> query = words;
+        if (!SplitQueryLine(line, !ConsoleIsUtf8(), query)) {
+            FailUsage(Tr("問い合わせの行の引用符が閉じていません．\n"));
+        }
+        Settings settings;
+        settings.drivePath = command.drivePath;
+        KeyList keyList;
+        ParseCmdLine(query, words.size(), settings, keyList);
+        RunLookup(session, settings, keyList, json, hits);
+    } catch (const Stop& stop) {
+        if (json != nullptr) {
+            json->Flush();
+        }
+        ReportStop(stop, command.programName, place);
+        status = stop.status;
+    } catch (const std::bad_alloc&) {
+        Stop stop;
+        stop.message = Tr(msg::kNoMemory);
+        ReportStop(stop, command.programName, place);
+        status = kExitFailure;
+    }
+    if (json != nullptr) {
+        json->Flush();
+    }
+    return status;
+}
+
 int RunQueryStream(Session& session, const std::vector<std::string>& words, const Settings& settings,
                    ConsoleReporter& reporter) {
     LineSource source(settings.queriesName);
@@ -162,12 +158,18 @@ int RunQueryStream(Session& session, const std::vector<std::string>& words, cons
             continue;
         }
         std::string where = settings.queriesName + ":" + std::to_string(number);
-        reporter.SetWhere(where);
+        reporter.SetPlace(StopPlace{true, where});
         if (json != nullptr) {
             json->SetQuery(number);
         }
-        highest = std::max(highest, RunQuery(session, words, line, settings, json.get(), where));
+        size_t hits = 0;
+        int status = RunQueryLine(session, words, line, settings, json.get(), StopPlace{true, where}, hits);
+        if (json != nullptr) {
+            WriteJsonSummary(*json, status, hits);
+            json->Flush();
+        }
+        highest = std::max(highest, status);
     }
-    reporter.SetWhere("");
+    reporter.SetPlace(kOnCommandLine);
     return highest;
 }

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/stopreport.h"
 #include "engine/extern.h"
 
-class ConsoleReporter;
+class JsonLines;
 class Session;
 
 // Splits `line` into words as a shell splits plain words and quoted ones: blanks separate words,
@@ -15,6 +16,13 @@ class Session;
 // quotes keeps the character after it. A line of a Shift-JIS console (`shiftJis`) keeps each
 // two-byte character whole, whatever its trail byte. False when a quote is left open.
 bool SplitQueryLine(const std::string& line, bool shiftJis, std::vector<std::string>& words);
+
+// Runs the query of `line`: the command line `words` followed by the line's words, on `session`,
+// with `command` the settings of the command line; JSON Lines go to `json` (null without
+// --json). A stop is reported as arising at `place`. Returns the query's status; `hits` counts
+// the hits written.
+int RunQueryLine(Session& session, const std::vector<std::string>& words, const std::string& line,
+                 const Settings& command, JsonLines* json, const StopPlace& place, size_t& hits);
 
 // Runs each line of the stream that `settings` names (a file, or "-" for standard input) as the
 // command line `words` (the program's own words without --queries and its file) followed by the

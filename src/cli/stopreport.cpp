@@ -34,11 +34,11 @@ void WriteMessage(const std::string& programName, const std::string& where, cons
 
 // A command-line error on a line of its own, as a query stream's line gets it, and as every
 // language but Japanese gets it on the command line, followed there by where the usage is.
-void WriteErrorLine(const std::string& programName, const std::string& where, const std::string& message) {
+void WriteErrorLine(const std::string& programName, const StopPlace& place, const std::string& message) {
     ConsoleFlush(kStdout);
-    WritePrefix(programName, where, nullptr);
+    WritePrefix(programName, place.name, nullptr);
     ConsolePrintf(kStderr, LanguageIsJapanese() ? "エラー: %s" : "%s", message.c_str());
-    if (where.empty()) {
+    if (!place.line) {
         ConsolePrintf(kStderr, Tr(kHelpPointer), programName.c_str());
     }
     ConsoleFlush(kStderr);
@@ -46,15 +46,15 @@ void WriteErrorLine(const std::string& programName, const std::string& where, co
 
 }  // namespace
 
-void ReportStop(const Stop& stop, const std::string& programName, const std::string& where) {
+void ReportStop(const Stop& stop, const std::string& programName, const StopPlace& place) {
     switch (stop.kind) {
-    case Stop::Kind::kMessage: WriteMessage(programName, where, stop.bookTitle, stop.message); break;
+    case Stop::Kind::kMessage: WriteMessage(programName, place.name, stop.bookTitle, stop.message); break;
     case Stop::Kind::kUsage:
         // In Japanese the error stands inside the DOS program's usage text, on its third line.
-        if (where.empty() && (LanguageIsJapanese() || stop.message.empty())) {
+        if (!place.line && (LanguageIsJapanese() || stop.message.empty())) {
             WriteUsage(kStderr, programName, stop.message);
         } else {
-            WriteErrorLine(programName, where, stop.message);
+            WriteErrorLine(programName, place, stop.message);
         }
         break;
     case Stop::Kind::kHelp:
@@ -69,5 +69,5 @@ void ReportStop(const Stop& stop, const std::string& programName, const std::str
 }
 
 void ConsoleReporter::Warn(const std::string& bookTitle, const std::string& message) {
-    WriteMessage(programName_, where_, bookTitle, message);
+    WriteMessage(programName_, place_.name, bookTitle, message);
 }

@@ -7,22 +7,29 @@
 
 #include "engine/print.h"
 
-// Writes what `stop` says. `where` is empty for a run of the command line, else "FILE:N" of the
-// query stream's line, which then gets the message line alone in place of the usage text. In a
-// language other than Japanese a command-line error is its message line on the command line too,
-// followed by where the usage is (--help).
-void ReportStop(const Stop& stop, const std::string& programName, const std::string& where);
+// Where a stop arose: on the command line, or on a line of a query stream or of the prompt. A
+// line gets a command-line error as its message line alone, in place of the usage text; a
+// stream's line is named in every message ("FILE:N").
+struct StopPlace {
+    bool line = false;
+    std::string name;  // "FILE:N" of a stream's line; empty on the command line and at the prompt
+};
+inline const StopPlace kOnCommandLine{};
+
+// Writes what `stop` says. In a language other than Japanese a command-line error is its message
+// line on the command line too, followed by where the usage is (--help).
+void ReportStop(const Stop& stop, const std::string& programName, const StopPlace& place);
 
 // Warnings on standard error with the error prefix, after everything written to standard output
 // before them.
 class ConsoleReporter : public Reporter {
 public:
     explicit ConsoleReporter(std::string programName) : programName_(std::move(programName)) {}
-    void SetWhere(std::string where) { where_ = std::move(where); }
+    void SetPlace(StopPlace place) { place_ = std::move(place); }
     void Warn(const std::string& bookTitle, const std::string& message) override;
-    void BookStopped(const Stop& stop) override { ReportStop(stop, programName_, where_); }
+    void BookStopped(const Stop& stop) override { ReportStop(stop, programName_, place_); }
 
 private:
     std::string programName_;
-    std::string where_;  // the line of the query stream, as "FILE:N"; empty outside a stream
+    StopPlace place_;  // the line under way of a query stream or the prompt
 };

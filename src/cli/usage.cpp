@@ -36,6 +36,7 @@ constexpr const char* kLongOptionList[] = {
     N_("             --json  | JSON Lines(UTF-8)出力"),
     N_("   --queries <File>  | ファイルの各行を検索する(-は標準入力)"),
     N_("     --shelf <Path>  | 本棚の全部の本を検索する(環境変数QZSHELFでも可)"),
+    N_("      --interactive  | プロンプトで次々に検索する"),
     N_("   --help --version  | 使い方 / 版数表示"),
 };
 

@@ -39,6 +39,8 @@ struct Settings {
     bool queriesSwitch = false;          // --queries: the lookups are the lines of a stream
     std::string queriesName;             // --queries argument: a file, or "-" for standard input
     size_t queriesAt = 0;                // the word of --queries on the command line
+    bool interactiveSwitch = false;      // --interactive: the lookups are typed at a prompt
+    size_t interactiveAt = 0;            // the word of --interactive on the command line
 };
 
 // Search kinds of a KeyList entry (its `ref`).

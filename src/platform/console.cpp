@@ -41,6 +41,7 @@
 #include "format/sjis.h"
 #include "format/utf8.h"
 #include "platform/display.h"
+#include "platform/interrupt.h"
 
 ConsoleBuffer gConsoleBuffers[2];
 
@@ -54,6 +55,7 @@ struct Stream {
     int fd;
     ConsoleBuffer& pending;  // Shift-JIS bytes not yet converted and written
     int writeError = 0;      // error number of the first write that failed
+    ConsoleDiversion* diversion = nullptr;  // where the written bytes go instead of fd, if set
 };
 
 Stream gStreams[] = {{STDOUT_FILENO, gConsoleBuffers[kStdout]}, {STDERR_FILENO, gConsoleBuffers[kStderr]}};
@@ -95,6 +97,10 @@ char* PutUtf8Of(const unsigned char*& in, const unsigned char* end, char* out, b
 
 // Writes everything, waiting where a stream that does not block is full for the moment.
 void WriteAll(Stream& s, const char* data, size_t size) {
+    if (s.diversion != nullptr) {
+        s.diversion->Write(data, size);
+        return;
+    }
     while (size > 0 && s.writeError == 0) {
         ssize_t written = write(s.fd, data, size);
         if (written < 0 && errno == EINTR) {
@@ -198,9 +204,14 @@ bool ConsoleIsUtf8() { return gUtf8; }
 
 bool ConsoleIsTerminal(ConsoleStream stream) { return isatty(gStreams[stream].fd) == 1; }
 
-// A full buffer is drained but for a lead byte at its very end, so there is room again.
+// A full buffer is drained but for a lead byte at its very end, so there is room again. An
+// interrupt at a prompt stops an answer here, what it had not written yet dropped.
 void ConsoleWriteOverflow(ConsoleStream stream, std::string_view text) {
     Stream& s = gStreams[stream];
+    if (stream == kStdout && InterruptRequested()) {
+        s.pending.used = 0;
+        throw ConsoleInterrupted();
+    }
     while (!text.empty()) {
         size_t n = std::min(text.size(), ConsoleBuffer::kSize - s.pending.used);
         memcpy(s.pending.bytes + s.pending.used, text.data(), n);
@@ -242,6 +253,11 @@ void ConsoleWriteAsStored(ConsoleStream stream, std::string_view text) {
     Stream& s = gStreams[stream];
     Drain(s, true);
     WriteAll(s, text.data(), text.size());
+}
+
+void ConsoleDivert(ConsoleStream stream, ConsoleDiversion* diversion) {
+    Drain(gStreams[stream], true);
+    gStreams[stream].diversion = diversion;
 }
 
 int ConsoleWriteError(ConsoleStream stream) { return gStreams[stream].writeError; }

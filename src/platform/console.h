@@ -66,6 +66,22 @@ void ConsoleVprintf(ConsoleStream stream, const char* format, va_list args);
 // in order with everything written before it.
 void ConsoleWriteAsStored(ConsoleStream stream, std::string_view text);
 
+// Where the bytes of a stream go, converted to the console's encoding, in place of its file
+// descriptor while it is set: an answer of the prompt, kept to be paged.
+class ConsoleDiversion {
+public:
+    virtual ~ConsoleDiversion() = default;
+    virtual void Write(const char* data, size_t size) = 0;
+};
+
+// Writes out what `stream` holds, then sends what follows to `diversion` (null: to the stream's
+// file descriptor again).
+void ConsoleDivert(ConsoleStream stream, ConsoleDiversion* diversion);
+
+// Thrown by a write to standard output that finds an interrupt noted (platform/interrupt): what
+// was not yet written out is dropped.
+struct ConsoleInterrupted {};
+
 // Converts and writes out what the stream holds. A lone lead byte left at the end is written as
 // an unknown character rather than held back.
 void ConsoleFlush(ConsoleStream stream);

@@ -1,4 +1,4 @@
-// datadirs: the XDG base directories of data, read from the environment at each call.
+// datadirs: the XDG base directories of data and state, read from the environment at each call.
 #include "platform/datadirs.h"
 
 #include <cstdlib>
@@ -7,17 +7,22 @@ namespace {
 
 bool IsAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
-}  // namespace
-
-std::string UserDataDirectory() {
-    if (const char* data = getenv("XDG_DATA_HOME"); IsAbsolute(data)) {
-        return data;
+// The directory that `variable` names when it is absolute, else `belowHome` in the home directory.
+std::string UserDirectory(const char* variable, const char* belowHome) {
+    if (const char* named = getenv(variable); IsAbsolute(named)) {
+        return named;
     }
     if (const char* home = getenv("HOME"); home != nullptr && *home != '\0') {
-        return std::string(home) + "/.local/share";
+        return std::string(home) + belowHome;
     }
     return "";
 }
+
+}  // namespace
+
+std::string UserDataDirectory() { return UserDirectory("XDG_DATA_HOME", "/.local/share"); }
+
+std::string UserStateDirectory() { return UserDirectory("XDG_STATE_HOME", "/.local/state"); }
 
 std::vector<std::string> DataDirectories() {
     std::vector<std::string> directories;

@@ -25,6 +25,7 @@ const std::string kLongOptions =
     "             --json  | JSON Lines(UTF-8)出力\n"
     "   --queries <File>  | ファイルの各行を検索する(-は標準入力)\n"
     "     --shelf <Path>  | 本棚の全部の本を検索する(環境変数QZSHELFでも可)\n"
+    "      --interactive  | プロンプトで次々に検索する\n"
     "   --help --version  | 使い方 / 版数表示\n";
 
 TEST(HelpTest, HelpAndVersionGoToStandardOutputWithStatusZero) {

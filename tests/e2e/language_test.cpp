@@ -82,6 +82,7 @@ TEST(LanguageTest, HelpIsInEnglish) {
         "             --json  | JSON Lines (UTF-8) output\n"
         "   --queries <File>  | look up each line of a file (- for standard input)\n"
         "     --shelf <Path>  | look up every book of a shelf of discs (also QZSHELF)\n"
+        "      --interactive  | look words up one after another at a prompt\n"
         "   --help --version  | usage / version\n";
     const std::string notice = "Copyright (C) 2026 the qz developers; MIT License\n";
     for (const Build& build : kBuilds) {

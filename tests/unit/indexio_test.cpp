@@ -257,7 +257,7 @@ TEST_F(IndexPageTest, TheProgramWritesTheStopWithTheErrorPrefix) {
         Pages().IdxPage(2);
         FAIL() << "page 2 was read";
     } catch (const Stop& stop) {
-        EXPECT_EQ(CaptureConsole(kStderr, [&] { ReportStop(stop, "qz", ""); }),
+        EXPECT_EQ(CaptureConsole(kStderr, [&] { ReportStop(stop, "qz", kOnCommandLine); }),
                   "qz: (文献=) インデックスのページ00000002が読めません(本のファイルの外です)．\n");
     }
 }

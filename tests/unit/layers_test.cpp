@@ -23,7 +23,7 @@ const std::map<std::string, int> kLayers = {
     // stored keys compared on their codes, code page 932, and the platform layer
     {"format/bookkey", 1}, {"format/cp932", 1},
     {"platform/glyphstore", 1}, {"platform/cdrom", 1}, {"platform/isoimage", 1}, {"platform/eject", 1},
-    {"platform/filemapping", 1},
+    {"platform/filemapping", 1}, {"platform/interrupt", 1}, {"platform/lineeditor", 2},
     {"platform/discfile", 2}, {"platform/display", 2}, {"platform/console", 3}, {"platform/language", 4},
     // the page layout of the page dumps, which pglook shares; what the programs say about themselves
     {"text/pagedump", 4}, {"cli/programinfo", 5},
@@ -38,9 +38,9 @@ const std::map<std::string, int> kLayers = {
     {"search/indexcon", 10}, {"disc/discbook", 10}, {"text/title", 11}, {"text/dump", 11}, {"cli/cmdline", 11},
     {"search/indexsearch", 12}, {"text/results", 12}, {"text/jsonout", 12},
     // the engine: a command line's run on a session's disc, and the query stream
-    {"engine/lookup", 13}, {"cli/querystream", 14},
+    {"engine/lookup", 13}, {"cli/querystream", 14}, {"cli/prompt", 15},
     // the program entry
-    {"cli/main", 15},
+    {"cli/main", 16},
 };
 
 // The module a source file belongs to: its path below src/ without the extension; the two

@@ -1,0 +1,334 @@
+// prompt: the lines are read with the line editor (platform/lineeditor), its history kept in
+// $XDG_STATE_HOME/qz/history. An answer is kept (ConsoleDivert) until it is known whether it is
+// taller than the terminal: then it goes through the user's pager ($PAGER, else less -R), else
+// to the terminal. Ctrl-C abandons the line being typed or the answer being written, and the
+// prompt comes back; Ctrl-D and :q end it.
+#include "cli/prompt.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/querystream.h"
+#include "cli/stopreport.h"
+#include "engine/lookup.h"
+#include "engine/print.h"
+#include "platform/console.h"
+#include "platform/datadirs.h"
+#include "platform/interrupt.h"
+#include "platform/language.h"
+#include "platform/lineeditor.h"
+#include "text/jsonout.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kHistorySize = 1000;
+constexpr size_t kAnswerKept = 1 << 20;  // an answer longer than this goes to the pager at once
+
+constexpr const char* kCommandHelp[] = {
+    N_(":books      本棚またはCD-ROMの文献を表示する"),
+    N_(":book N     文献を選ぶ(番号、ディスク/ディレクトリ名、a; :bookだけで元に戻す)"),
+    N_(":t          表題モードを切り替える"),
+    N_(":json       JSON Lines出力を切り替える"),
+    N_(":q          終了する(Ctrl-Dでも)"),
+    N_(":help       この説明を表示する"),
+};
+
+std::string HistoryPath() {
+    std::string state = UserStateDirectory();
+    return state.empty() ? "" : state + "/qz/history";
+}
+
+bool OnPath(const char* program) {
+    const char* path = getenv("PATH");
+    std::string list = path != nullptr ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= list.size();) {
+        size_t end = list.find(':', at);
+        std::string directory = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? list.size() + 1 : end + 1;
+        if (!directory.empty() && access((directory + "/" + program).c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The pager's command, for the shell: $PAGER (set empty: none), else less -R where less is there.
+std::string PagerCommand() {
+    if (const char* pager = getenv("PAGER")) {
+        return pager;
+    }
+    return OnPath("less") ? "less -R" : "";
+}
+
+int TerminalRows() {
+    winsize size{};
+    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : 24;
+}
+
+// Writes to `fd` what it takes, until an interrupt; false when it takes no more.
+bool WriteOut(int fd, const char* data, size_t size) {
+    while (size > 0 && !InterruptRequested()) {
+        ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return size == 0;
+}
+
+// The pager, reading on its standard input what is written to it, run by the shell.
+class Pager {
+public:
+    static std::unique_ptr<Pager> Start(const std::string& command) {
+        int ends[2];
+        if (command.empty() || pipe2(ends, O_CLOEXEC) != 0) {
+            return nullptr;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+        const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+        pid_t pid;
+        int failed = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[0]);
+        if (failed != 0) {
+            close(ends[1]);
+            return nullptr;
+        }
+        return std::unique_ptr<Pager>(new Pager(pid, ends[1]));
+    }
+
+    // What the pager takes: nothing more once it has ended (the user left it).
+    void Write(const char* data, size_t size) { open_ = open_ && WriteOut(input_, data, size); }
+
+    // Closes its input and waits until the user leaves it.
+    ~Pager() {
+        close(input_);
+        int status;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    Pager(pid_t pid, int input) : pid_(pid), input_(input) {}
+    pid_t pid_;
+    int input_;
+    bool open_ = true;
+};
+
+// One answer: kept until it is known to be taller than the terminal, then paged; else written
+// to the terminal at its end.
+class Answer : public ConsoleDiversion {
+public:
+    Answer(int rows, std::string pagerCommand) : rows_(rows), pagerCommand_(std::move(pagerCommand)) {}
+
+    void Write(const char* data, size_t size) override {
+        if (pager_ != nullptr) {
+            pager_->Write(data, size);
+        } else if (direct_) {
+            WriteOut(STDOUT_FILENO, data, size);
+        } else {
+            kept_.append(data, size);
+            if (kept_.size() > kAnswerKept) {
+                Page();
+            }
+        }
+    }
+
+    // Writes out what is kept, through the pager when it is taller than the terminal.
+    void Finish() {
+        if (pager_ == nullptr && !direct_ && Lines() >= rows_ - 1) {
+            Page();
+        }
+        WriteOut(STDOUT_FILENO, kept_.data(), kept_.size());
+        kept_.clear();
+        pager_.reset();
+    }
+
+private:
+    int Lines() const {
+        int lines = 0;
+        for (char c : kept_) {
+            lines += c == '\n' ? 1 : 0;
+        }
+        return lines;
+    }
+
+    // Sends what is kept and what follows to the pager, or without one to the terminal.
+    void Page() {
+        pager_ = Pager::Start(pagerCommand_);
+        if (pager_ != nullptr) {
+            pager_->Write(kept_.data(), kept_.size());
+        } else {
+            direct_ = true;
+            WriteOut(STDOUT_FILENO, kept_.data(), kept_.size());
+        }
+        kept_.clear();
+    }
+
+    int rows_;
+    std::string pagerCommand_;
+    std::string kept_;
+    std::unique_ptr<Pager> pager_;
+    bool direct_ = false;  // no pager could be started: written to the terminal as it comes
+};
+
+// What the prompt's commands have set: the options that every lookup at the prompt gets.
+struct PromptModes {
+    bool headingsOnly = false;  // :t
+    bool json = false;          // :json
+    std::string book;           // :book N; empty: the command line's choice
+};
+
+class Prompt {
+public:
+    Prompt(Session& session, std::vector<std::string> words, const Settings& settings, ConsoleReporter& reporter,
+           LineEditor& editor)
+        : session_(session), words_(std::move(words)), settings_(settings), reporter_(reporter), editor_(editor) {
+        modes_.headingsOnly = settings.titleSwitch;
+        modes_.json = settings.jsonSwitch;
+        // The modes stand for these words of the command line, which :t and :json turn on and off.
+        std::erase_if(words_, [](const std::string& word) {
+            return word == "-t" || word == "-title" || word == "--json";
+        });
+        reporter_.SetPlace(StopPlace{true, ""});
+    }
+
+    ~Prompt() { reporter_.SetPlace(kOnCommandLine); }
+
+    void Run() {
+        while (std::optional<std::string> line = editor_.ReadLine(settings_.programName + "> ")) {
+            std::string typed = Trimmed(*line);
+            editor_.Remember(typed);
+            if (typed == ":q") {
+                break;
+            }
+            if (!typed.empty()) {
+                Act(typed);
+            }
+        }
+        ConsoleWrite(kStdout, "\n");
+        ConsoleFlush(kStdout);
+        editor_.SaveHistory();
+    }
+
+private:
+    static std::string Trimmed(const std::string& line) {
+        size_t first = line.find_first_not_of(" \t");
+        size_t last = line.find_last_not_of(" \t");
+        return first == std::string::npos ? "" : line.substr(first, last - first + 1);
+    }
+
+    void Act(const std::string& typed) {
+        if (typed == ":help") {
+            for (const char* line : kCommandHelp) {
+                ConsolePrintf(kStdout, "%s\n", Tr(line));
+            }
+        } else if (typed == ":t") {
+            modes_.headingsOnly = !modes_.headingsOnly;
+        } else if (typed == ":json") {
+            modes_.json = !modes_.json;
+        } else if (typed == ":book" || typed.rfind(":book ", 0) == 0) {
+            modes_.book = Trimmed(typed.substr(5));
+        } else if (typed == ":books") {
+            AnswerQuery(Joined({"-bc"}), "");
+        } else if (typed.front() == ':') {
+            ConsolePrintf(kStderr, Tr("%s: '%s'というコマンドはありません(:helpで一覧)．\n"), settings_.programName.c_str(),
+                          ConsoleEcho(typed).c_str());
+        } else {
+            AnswerQuery(Joined({}), typed);
+        }
+        ConsoleFlushAll();
+    }
+
+    // The command line of a lookup: the program's words, the modes, and `more`.
+    std::vector<std::string> Joined(std::vector<std::string> more) const {
+        std::vector<std::string> words = words_;
+        if (modes_.headingsOnly) {
+            words.push_back("-t");
+        }
+        if (modes_.json) {
+            words.push_back("--json");
+        }
+        if (!modes_.book.empty()) {
+            words.insert(words.end(), {"-b", modes_.book});
+        }
+        words.insert(words.end(), more.begin(), more.end());
+        return words;
+    }
+
+    // Runs the lookup of `line` after `words`, its answer kept and paged.
+    void AnswerQuery(const std::vector<std::string>& words, const std::string& line) {
+        ClearInterrupt();
+        Answer answer(TerminalRows(), PagerCommand());
+        ConsoleDivert(kStdout, &answer);
+        JsonLines json;
+        size_t hits = 0;
+        try {
+            RunQueryLine(session_, words, line, settings_, modes_.json ? &json : nullptr, StopPlace{true, ""}, hits);
+            ConsoleFlush(kStdout);
+        } catch (const ConsoleInterrupted&) {
+            // the answer is abandoned: what it wrote so far is dropped with it
+        }
+        ConsoleDivert(kStdout, nullptr);
+        if (InterruptRequested()) {
+            ClearInterrupt();
+            ConsoleWrite(kStdout, "\n");
+            return;
+        }
+        answer.Finish();
+        ClearInterrupt();
+    }
+
+    Session& session_;
+    std::vector<std::string> words_;
+    const Settings& settings_;
+    ConsoleReporter& reporter_;
+    LineEditor& editor_;
+    PromptModes modes_;
+};
+
+}  // namespace
+
+int RunPrompt(Session& session, const std::vector<std::string>& words, const Settings& settings,
+              ConsoleReporter& reporter) {
+    if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) {
+        Settings stream = settings;
+        stream.queriesName = "-";
+        return RunQueryStream(session, words, stream, reporter);
+    }
+    // The line editor reads the terminal's characters in the locale's encoding.
+    setlocale(LC_CTYPE, "");
+    std::string error;
+    std::unique_ptr<LineEditor> editor = LineEditor::Open(settings.programName.c_str(), HistoryPath(), kHistorySize, error);
+    if (editor == nullptr) {
+        Fail(Tr("行を編集するライブラリ%sを読み込めません(%s)．\n"), LineEditor::kLibraryName, ConsoleEcho(error).c_str());
+    }
+    CatchInterrupt();
+    struct sigaction ignore = {}, before;
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);  // a pager the user leaves early takes no more
+    Prompt(session, words, settings, reporter, *editor).Run();
+    sigaction(SIGPIPE, &before, nullptr);
+    RestoreInterrupt();
+    return kExitNormal;
+}

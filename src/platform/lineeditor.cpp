@@ -1,0 +1,179 @@
+// lineeditor: libedit reads the characters through a function of its own here, so that an
+// interrupt, which the prompt's handler notes without restarting the read, ends the line at once
+// (libedit's own reading would try the read again).
+#include "platform/lineeditor.h"
+
+#include <dlfcn.h>
+#include <histedit.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+#include "platform/interrupt.h"
+
+const char* const LineEditor::kLibraryName = QZ_LIBEDIT_SONAME;
+
+namespace {
+
+// libedit, loaded: the functions that lines are edited with, typed as its header declares them.
+struct EditLibrary {
+    decltype(&el_init) init;
+    decltype(&el_end) end;
+    decltype(&el_set) set;
+    decltype(&el_get) get;
+    decltype(&el_gets) gets;
+    decltype(&el_reset) reset;
+    decltype(&history_init) historyInit;
+    decltype(&history_end) historyEnd;
+    decltype(&history) record;  // history(): the history's one call
+};
+
+template <typename Function>
+bool Look(void* handle, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(handle, name));
+    return function != nullptr;
+}
+
+// The library, loaded at the first call and kept for the process; null, then and at every later
+// call, when it cannot be, with `error` saying why.
+const EditLibrary* Library(std::string& error) {
+    static std::string failure;
+    static const EditLibrary* loaded = [] () -> const EditLibrary* {
+        void* handle = dlopen(LineEditor::kLibraryName, RTLD_NOW | RTLD_LOCAL);
+        static EditLibrary library;
+        if (handle == nullptr || !Look(handle, "el_init", library.init) || !Look(handle, "el_end", library.end) ||
+            !Look(handle, "el_set", library.set) || !Look(handle, "el_get", library.get) ||
+            !Look(handle, "el_gets", library.gets) || !Look(handle, "el_reset", library.reset) ||
+            !Look(handle, "history_init", library.historyInit) || !Look(handle, "history_end", library.historyEnd) ||
+            !Look(handle, "history", library.record)) {
+            const char* why = dlerror();
+            failure = why != nullptr ? why : LineEditor::kLibraryName;
+            return nullptr;
+        }
+        return &library;
+    }();
+    error = failure;
+    return loaded;
+}
+
+// The prompt, which the editor's client data points at.
+char* PromptOf(EditLine* editor) {
+    std::string unused;
+    void* data = nullptr;
+    Library(unused)->get(editor, EL_CLIENTDATA, &data);
+    return const_cast<char*>(static_cast<const std::string*>(data)->c_str());
+}
+
+// Reads one character of standard input, decoding the console's multibyte characters: 1 for a
+// character, 0 at the end of input, -1 for an interrupt or an error.
+int ReadCharacter(EditLine*, wchar_t* character) {
+    mbstate_t state{};
+    while (true) {
+        char byte;
+        ssize_t got = read(STDIN_FILENO, &byte, 1);
+        if (got < 0 && errno == EINTR && !InterruptRequested()) {
+            continue;
+        }
+        if (got <= 0) {
+            return got == 0 ? 0 : -1;
+        }
+        size_t length = mbrtowc(character, &byte, 1, &state);
+        if (length == static_cast<size_t>(-2)) {
+            continue;  // more bytes of the character follow
+        }
+        if (length == static_cast<size_t>(-1)) {
+            *character = static_cast<unsigned char>(byte);  // a byte of no character stands for itself
+        }
+        return 1;
+    }
+}
+
+// Makes the directories above `path` that are missing, each for the user alone.
+void MakeParents(const std::string& path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        mkdir(path.substr(0, slash).c_str(), 0700);
+    }
+}
+
+}  // namespace
+
+struct LineEditor::State {
+    explicit State(const EditLibrary& loaded) : library(loaded) {}
+    const EditLibrary& library;
+    EditLine* editor = nullptr;
+    History* history = nullptr;
+    std::string historyPath;
+    std::string prompt;
+    std::string last;  // the line remembered last
+};
+
+std::unique_ptr<LineEditor> LineEditor::Open(const char* programName, std::string historyPath, int historySize,
+                                             std::string& error) {
+    const EditLibrary* library = Library(error);
+    if (library == nullptr) {
+        return nullptr;
+    }
+    auto state = std::unique_ptr<State>(new State(*library));
+    state->historyPath = std::move(historyPath);
+    HistEvent event;
+    state->history = library->historyInit();
+    library->record(state->history, &event, H_SETSIZE, historySize);
+    library->record(state->history, &event, H_LOAD, state->historyPath.c_str());
+    state->editor = library->init(programName, stdin, stdout, stderr);
+    library->set(state->editor, EL_CLIENTDATA, &state->prompt);
+    library->set(state->editor, EL_PROMPT, PromptOf);
+    library->set(state->editor, EL_EDITOR, "emacs");
+    library->set(state->editor, EL_HIST, library->record, state->history);
+    library->set(state->editor, EL_GETCFN, ReadCharacter);
+    return std::unique_ptr<LineEditor>(new LineEditor(std::move(state)));
+}
+
+LineEditor::LineEditor(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+LineEditor::~LineEditor() {
+    state_->library.end(state_->editor);
+    state_->library.historyEnd(state_->history);
+}
+
+std::optional<std::string> LineEditor::ReadLine(const std::string& prompt) {
+    state_->prompt = prompt;
+    int count = 0;
+    const char* line = state_->library.gets(state_->editor, &count);
+    if (line == nullptr && InterruptRequested()) {
+        ClearInterrupt();
+        state_->library.reset(state_->editor);
+        fputc('\n', stdout);
+        fflush(stdout);
+        return std::string();
+    }
+    if (line == nullptr || count <= 0) {
+        return std::nullopt;
+    }
+    std::string text(line, static_cast<size_t>(count));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+void LineEditor::Remember(const std::string& line) {
+    if (line.empty() || line == state_->last) {
+        return;
+    }
+    HistEvent event;
+    state_->library.record(state_->history, &event, H_ENTER, line.c_str());
+    state_->last = line;
+}
+
+bool LineEditor::SaveHistory() {
+    if (state_->historyPath.empty()) {
+        return false;
+    }
+    MakeParents(state_->historyPath);
+    HistEvent event;
+    return state_->library.record(state_->history, &event, H_SAVE, state_->historyPath.c_str()) >= 0;
+}

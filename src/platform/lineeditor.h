@@ -1,0 +1,42 @@
+// lineeditor: the lines typed at a terminal, with editing and a history kept in a file, read with
+// libedit (its emacs bindings). An interrupt (Ctrl-C) abandons the line being typed.
+//
+// The library is not linked but opened when the prompt starts, so that the runs without a prompt
+// do not load it, nor libtinfo, libbsd and libmd, which it brings along.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class LineEditor {
+public:
+    // The file name of the library that lines are edited with: the SONAME of the libedit that
+    // the programs were built with. It is opened (dlopen) when the first editor is, and kept.
+    static const char* const kLibraryName;
+
+    // An editor on standard input and output whose history is read from `historyPath` (when it
+    // names a file that can be read) and holds at most `historySize` lines; null when the library
+    // cannot be loaded, with `error` saying why in the dynamic linker's words.
+    static std::unique_ptr<LineEditor> Open(const char* programName, std::string historyPath, int historySize,
+                                            std::string& error);
+    ~LineEditor();
+    LineEditor(const LineEditor&) = delete;
+    LineEditor& operator=(const LineEditor&) = delete;
+
+    // The next line, without its line end, after `prompt`; none at the end of input (Ctrl-D).
+    // A line abandoned by an interrupt comes back empty.
+    std::optional<std::string> ReadLine(const std::string& prompt);
+
+    // Adds `line` to the history, unless it repeats the line before it.
+    void Remember(const std::string& line);
+
+    // Writes the history to its file, making the file's directory where it is missing; false
+    // when it cannot be written.
+    bool SaveHistory();
+
+private:
+    struct State;
+    explicit LineEditor(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};

@@ -1,0 +1,147 @@
+// The prompt of --interactive, driven through a pseudo-terminal as a user at a terminal drives
+// it; and without a terminal, a stream of queries on standard input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "terminal.h"
+
+namespace qztest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrompt = "qz> ";
+
+// What a terminal shows of a program's output: its line ends without the carriage returns that
+// the terminal adds.
+std::string Shown(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+// The sample disc, a place for the prompt's history, and the prompt on a UTF-8 terminal.
+class PromptTest : public testing::Test {
+protected:
+    std::vector<std::string> Environment(const std::string& pager = "") const {
+        return {"LC_ALL=C.UTF-8", "XDG_STATE_HOME=" + state_.path().string(), "PAGER=" + pager};
+    }
+
+    std::unique_ptr<TerminalSession> Start(const std::string& pager = "", int rows = 24) const {
+        auto session = std::make_unique<TerminalSession>(QZ_PATH, std::vector<std::string>{"-d", disc_.path(), "--interactive"},
+                                                         Environment(pager), state_.path().string(), rows);
+        EXPECT_EQ(session->ReadUntil(kPrompt), kPrompt);
+        return session;
+    }
+
+    // What a run of its own writes for `arguments` on the sample disc, on a UTF-8 console.
+    std::string Alone(const std::vector<std::string>& arguments) const {
+        std::vector<std::string> words = {"-d", disc_.path()};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return RunQz(kDosV, words, {"LC_ALL=C.UTF-8"}).out;
+    }
+
+    DiscDir disc_{SampleDisc()};
+    TempDir state_;
+};
+
+// Types `line` and Enter; what the terminal shows until the next prompt, but for the echoed line.
+std::string Answer(TerminalSession& session, const std::string& line) {
+    session.Type(line + "\r");
+    std::string shown = Shown(session.ReadUntil("\n" + kPrompt));
+    EXPECT_EQ(shown.rfind(line + "\n", 0), 0u) << shown;
+    return shown.substr(std::min(shown.size(), line.size() + 1));
+}
+
+TEST_F(PromptTest, LookupsOneAfterAnotherWithModesAndHistory) {
+    const std::string hashi = U8(u8"はし");
+    const std::string ka = U8(u8"か*");
+    {
+        auto session = Start();
+        EXPECT_EQ(Answer(*session, hashi), Alone({hashi}) + kPrompt);
+        EXPECT_EQ(Answer(*session, "-t " + ka), Alone({"-t", ka}) + kPrompt);
+        EXPECT_EQ(Answer(*session, ":t"), kPrompt);
+        EXPECT_EQ(Answer(*session, hashi), Alone({"-t", hashi}) + kPrompt);
+        EXPECT_EQ(Answer(*session, ":t"), kPrompt);
+        EXPECT_EQ(Answer(*session, ":json"), kPrompt);
+        EXPECT_EQ(Answer(*session, hashi), Alone({"--json", hashi}) + kPrompt);
+        EXPECT_EQ(Answer(*session, ":json"), kPrompt);
+        EXPECT_EQ(Answer(*session, ":books"), Alone({"-bc"}) + kPrompt);
+        // Ctrl-C abandons the line being typed; the next line is read as ever.
+        session->Type(U8(u8"ないことば"));
+        session->ReadUntil(U8(u8"ば"));
+        session->Type("\x03");
+        EXPECT_EQ(Shown(session->ReadUntil(kPrompt)), "\n" + kPrompt);
+        EXPECT_EQ(Answer(*session, hashi), Alone({hashi}) + kPrompt);
+        std::string unknown = Answer(*session, ":x");
+        EXPECT_NE(unknown.find(":x"), std::string::npos) << unknown;
+        EXPECT_NE(Answer(*session, ":help").find(":books"), std::string::npos);
+        session->Type("\x04");
+        session->ReadUntil("\n");
+        EXPECT_EQ(session->Wait(), 0);
+    }
+    // The history was written at the end and is read by the next prompt: Up brings back the last
+    // line typed.
+    std::ifstream history(state_.path() / "qz/history");
+    std::stringstream kept;
+    kept << history.rdbuf();
+    EXPECT_NE(kept.str().find(ka), std::string::npos) << kept.str();
+    auto again = Start();
+    again->Type("\x1b[A");
+    std::string recalled = Shown(again->ReadUntil(":help"));
+    again->Type("\r");
+    EXPECT_NE(Shown(again->ReadUntil(kPrompt)).find(":books"), std::string::npos) << recalled;
+    again->Type(":q\r");
+    again->ReadUntil("\n");
+    EXPECT_EQ(again->Wait(), 0);
+}
+
+// An answer taller than the terminal goes through the pager; a short one does not.
+TEST_F(PromptTest, TallAnswersGoThroughThePager) {
+    const fs::path paged = state_.path() / "paged";
+    auto session = Start("cat > '" + paged.string() + "'", 8);
+    const std::string ka = U8(u8"か*");
+    EXPECT_EQ(Answer(*session, "-t " + ka), kPrompt);
+    std::ifstream written(paged);
+    std::stringstream text;
+    text << written.rdbuf();
+    EXPECT_EQ(text.str(), Alone({"-t", ka}));
+    EXPECT_EQ(Answer(*session, "-t " + U8(u8"はし")), Alone({"-t", U8(u8"はし")}) + kPrompt);
+    // Ctrl-C while the pager holds the answer ends the pager and brings the prompt back.
+    auto waiting = Start("sleep 30", 8);
+    waiting->Type("-t " + ka + "\r");
+    waiting->ReadUntil("\n");
+    waiting->Type("\x03");
+    EXPECT_NE(Shown(waiting->ReadUntil(kPrompt)).find(kPrompt), std::string::npos);
+    EXPECT_EQ(Answer(*waiting, ":t"), kPrompt);
+}
+
+// Without a terminal the lines of standard input are a query stream.
+TEST(PromptStreamTest, WithoutATerminalTheLinesAreAQueryStream) {
+    DiscDir disc(SampleDisc());
+    TempDir place;
+    const fs::path queries = place.path() / "queries.txt";
+    std::ofstream(queries) << "はし\n-t か*\n-e x はし\n# a comment\n-t -ck はし\n";
+    RunOptions options;
+    options.stdinFile = queries;
+    RunResult prompt = RunProgram(QZ_PATH, {"-d", disc.path(), "--interactive"}, options);
+    RunResult stream = RunQz(kDosV, {"-d", disc.path(), "--queries", queries.string()});
+    EXPECT_EQ(prompt.status, stream.status);
+    EXPECT_EQ(prompt.out, stream.out);
+    std::string err = stream.err;
+    for (size_t at = err.find(queries.string()); at != std::string::npos; at = err.find(queries.string())) {
+        err.replace(at, queries.string().size(), "-");
+    }
+    EXPECT_EQ(prompt.err, err);
+    RunResult both = RunQz(kDosV, {"-d", disc.path(), "--interactive", "--queries", queries.string()});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.err, UsageText(kDosV, "オプション'--interactive'と'--queries'は一緒に使えません．\n"));
+}
+
+}  // namespace
+}  // namespace qztest
