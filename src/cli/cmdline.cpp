@@ -9,6 +9,7 @@
 // one lookup.
 #include "cli/cmdline.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -418,6 +419,16 @@ std::string ProgramName(const std::string& word) {
     }
     std::string_view name = separator == std::string_view::npos ? firstWord : firstWord.substr(separator + 1);
     return std::string(name.substr(0, name.find('.')));
+}
+
+std::vector<std::string> LineOptionWords() {
+    std::vector<std::string> forms;
+    for (const OptionRow& row : kOptionTable) {
+        if (std::find(std::begin(kLineOptions), std::end(kLineOptions), row.option) != std::end(kLineOptions)) {
+            forms.emplace_back(row.form);
+        }
+    }
+    return forms;
 }
 
 void ParseCmdLine(const std::vector<std::string>& words, size_t lineStart, Settings& settings, KeyList& keyList) {

@@ -17,3 +17,7 @@ std::string ProgramName(const std::string& firstWord);
 // already (a stream's command line found it), else QZDRIVE or the first CD-ROM. Stops the run (a
 // `Stop`) on every command-line error, and for -help, --help and --version.
 void ParseCmdLine(const std::vector<std::string>& words, size_t lineStart, Settings& settings, KeyList& keyList);
+
+// The options that a line of a query stream or of the prompt may hold, as they are written (short
+// and long forms; the prefix forms without a number).
+std::vector<std::string> LineOptionWords();

@@ -14,11 +14,13 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "cli/cmdline.h"
 #include "cli/querystream.h"
 #include "cli/stopreport.h"
 #include "engine/lookup.h"
@@ -36,6 +38,8 @@ namespace {
 
 constexpr int kHistorySize = 1000;
 constexpr size_t kAnswerKept = 1 << 20;  // an answer longer than this goes to the pager at once
+
+constexpr const char* kCommands[] = {":books", ":book", ":t", ":json", ":q", ":help"};
 
 constexpr const char* kCommandHelp[] = {
     N_(":books      本棚またはCD-ROMの文献を表示する"),
@@ -105,9 +109,18 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+        // The pager gets the broken pipe signal back, which the prompt ignores.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
         const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
         pid_t pid;
-        int failed = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+        int failed = posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char**>(argv), environ);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         close(ends[0]);
         if (failed != 0) {
@@ -120,11 +133,20 @@ public:
     // What the pager takes: nothing more once it has ended (the user left it).
     void Write(const char* data, size_t size) { open_ = open_ && WriteOut(input_, data, size); }
 
-    // Closes its input and waits until the user leaves it.
+    // Closes its input and waits until the user leaves it; an interrupt, which may have come
+    // before the pager was there to get it, ends it.
     ~Pager() {
         close(input_);
+        bool ended = false;
         int status;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        while (true) {
+            if (InterruptRequested() && !ended) {
+                kill(pid_, SIGTERM);
+                ended = true;
+            }
+            if (waitpid(pid_, &status, 0) >= 0 || errno != EINTR) {
+                return;
+            }
         }
     }
 
@@ -192,6 +214,44 @@ private:
     bool direct_ = false;  // no pager could be started: written to the terminal as it comes
 };
 
+// What a run writes on a stream that the prompt keeps to itself: the headings that Tab offers.
+class Kept : public ConsoleDiversion {
+public:
+    void Write(const char* data, size_t size) override { text.append(data, size); }
+    std::string text;
+};
+
+// The words of `words` that begin with `word`.
+std::vector<std::string> Beginning(const std::vector<std::string>& words, const std::string& word) {
+    std::vector<std::string> found;
+    for (const std::string& candidate : words) {
+        if (candidate.compare(0, word.size(), word) == 0) {
+            found.push_back(candidate);
+        }
+    }
+    return found;
+}
+
+// A Shift-JIS text as the console writes it.
+std::string InConsole(const std::string& sjis) { return ConsoleIsUtf8() ? ConsoleSjisToUtf8(sjis) : sjis; }
+
+// The headwords of the headings that a run of -t wrote: each heading up to its "【", the source
+// lines and blank lines passed over, each once, at most `most`.
+std::vector<std::string> Headwords(const std::string& headings, const std::string& source, size_t most) {
+    std::vector<std::string> words;
+    for (size_t at = 0; at < headings.size() && words.size() < most;) {
+        size_t end = headings.find('\n', at);
+        std::string line = headings.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? headings.size() : end + 1;
+        std::string word = line.substr(0, line.find(InConsole("【")));
+        if (!word.empty() && line.rfind(source, 0) != 0 &&
+            std::find(words.begin(), words.end(), word) == words.end()) {
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
 // What the prompt's commands have set: the options that every lookup at the prompt gets.
 struct PromptModes {
     bool headingsOnly = false;  // :t
@@ -211,9 +271,13 @@ public:
             return word == "-t" || word == "-title" || word == "--json";
         });
         reporter_.SetPlace(StopPlace{true, ""});
+        editor_.SetCompleter([this](const std::string& word, bool lineStart) { return Candidates(word, lineStart); });
     }
 
-    ~Prompt() { reporter_.SetPlace(kOnCommandLine); }
+    ~Prompt() {
+        editor_.SetCompleter(nullptr);
+        reporter_.SetPlace(kOnCommandLine);
+    }
 
     void Run() {
         while (std::optional<std::string> line = editor_.ReadLine(settings_.programName + "> ")) {
@@ -258,6 +322,36 @@ private:
             AnswerQuery(Joined({}), typed);
         }
         ConsoleFlushAll();
+    }
+
+    // What Tab offers for `word`: after "-" the options a line may hold, at the start of the line
+    // after ":" the prompt's commands, else the headwords of the chosen books that begin with the
+    // word, in index order, as many as the terminal shows.
+    std::vector<std::string> Candidates(const std::string& word, bool lineStart) {
+        if (word.empty()) {
+            return {};
+        }
+        if (word.front() == '-') {
+            return Beginning(LineOptionWords(), word);
+        }
+        if (word.front() == ':') {
+            return lineStart ? Beginning(std::vector<std::string>(std::begin(kCommands), std::end(kCommands)), word)
+                             : std::vector<std::string>();
+        }
+        Kept headings, messages;
+        ConsoleDivert(kStdout, &headings);
+        ConsoleDivert(kStderr, &messages);
+        size_t hits = 0;
+        try {
+            std::vector<std::string> words = Joined({"-t"});
+            RunQueryLine(session_, words, "'" + word + "*'", settings_, nullptr, StopPlace{true, ""}, hits);
+            ConsoleFlushAll();
+        } catch (const ConsoleInterrupted&) {
+            ClearInterrupt();
+        }
+        ConsoleDivert(kStdout, nullptr);
+        ConsoleDivert(kStderr, nullptr);
+        return Headwords(headings.text, InConsole("『出典："), static_cast<size_t>(TerminalRows() - 2));
     }
 
     // The command line of a lookup: the program's words, the modes, and `more`.
@@ -313,7 +407,7 @@ int RunPrompt(Session& session, const std::vector<std::string>& words, const Set
               ConsoleReporter& reporter) {
     if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) {
         Settings stream = settings;
-        stream.queriesName = "-";
+        stream.queriesName.assign(1, '-');  // standard input (assigned so, GCC 12 warns of a literal here wrongly)
         return RunQueryStream(session, words, stream, reporter);
     }
     // The line editor reads the terminal's characters in the locale's encoding.

@@ -27,6 +27,8 @@ struct EditLibrary {
     decltype(&el_get) get;
     decltype(&el_gets) gets;
     decltype(&el_reset) reset;
+    decltype(&el_line) line;
+    decltype(&el_insertstr) insert;
     decltype(&history_init) historyInit;
     decltype(&history_end) historyEnd;
     decltype(&history) record;  // history(): the history's one call
@@ -48,6 +50,7 @@ const EditLibrary* Library(std::string& error) {
         if (handle == nullptr || !Look(handle, "el_init", library.init) || !Look(handle, "el_end", library.end) ||
             !Look(handle, "el_set", library.set) || !Look(handle, "el_get", library.get) ||
             !Look(handle, "el_gets", library.gets) || !Look(handle, "el_reset", library.reset) ||
+            !Look(handle, "el_line", library.line) || !Look(handle, "el_insertstr", library.insert) ||
             !Look(handle, "history_init", library.historyInit) || !Look(handle, "history_end", library.historyEnd) ||
             !Look(handle, "history", library.record)) {
             const char* why = dlerror();
@@ -60,12 +63,78 @@ const EditLibrary* Library(std::string& error) {
     return loaded;
 }
 
-// The prompt, which the editor's client data points at.
-char* PromptOf(EditLine* editor) {
+// What the editor's client data points at: the prompt and the completer.
+struct Client {
+    std::string prompt;
+    LineEditor::Completer completer;
+};
+
+Client& ClientOf(EditLine* editor) {
     std::string unused;
     void* data = nullptr;
     Library(unused)->get(editor, EL_CLIENTDATA, &data);
-    return const_cast<char*>(static_cast<const std::string*>(data)->c_str());
+    return *static_cast<Client*>(data);
+}
+
+char* PromptOf(EditLine* editor) { return const_cast<char*>(ClientOf(editor).prompt.c_str()); }
+
+// What all of `words` begin with.
+std::string CommonBeginning(const std::vector<std::string>& words) {
+    std::string common = words.front();
+    for (const std::string& word : words) {
+        size_t n = 0;
+        while (n < common.size() && n < word.size() && common[n] == word[n]) {
+            ++n;
+        }
+        common.resize(n);
+    }
+    return common;
+}
+
+// The whole characters of the console's encoding at the start of `text`: a common beginning may
+// end inside a character.
+std::string WholeCharacters(const std::string& text) {
+    mbstate_t state{};
+    size_t whole = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t length = mbrlen(text.data() + at, text.size() - at, &state);
+        if (length == static_cast<size_t>(-2) || length == static_cast<size_t>(-1) || length == 0) {
+            break;
+        }
+        at += length;
+        whole = at;
+    }
+    return text.substr(0, whole);
+}
+
+// Tab: the completer's words for the word before the cursor.
+unsigned char Complete(EditLine* editor, int) {
+    Client& client = ClientOf(editor);
+    std::string unused;
+    const EditLibrary& library = *Library(unused);
+    const LineInfo* line = library.line(editor);
+    std::string before(line->buffer, static_cast<size_t>(line->cursor - line->buffer));
+    size_t blank = before.find_last_of(" \t");
+    std::string word = blank == std::string::npos ? before : before.substr(blank + 1);
+    std::vector<std::string> words = client.completer ? client.completer(word, blank == std::string::npos)
+                                                      : std::vector<std::string>();
+    if (words.empty()) {
+        return CC_REFRESH_BEEP;
+    }
+    std::string common = WholeCharacters(CommonBeginning(words));
+    if (common.size() > word.size() && common.compare(0, word.size(), word) == 0) {
+        library.insert(editor, (common.substr(word.size()) + (words.size() == 1 ? " " : "")).c_str());
+    }
+    if (words.size() == 1) {
+        return CC_REFRESH;
+    }
+    std::string listed = "\n";
+    for (const std::string& candidate : words) {
+        listed += candidate + "\n";
+    }
+    fputs(listed.c_str(), stdout);
+    fflush(stdout);
+    return CC_REDISPLAY;
 }
 
 // Reads one character of standard input, decoding the console's multibyte characters: 1 for a
@@ -107,7 +176,7 @@ struct LineEditor::State {
     EditLine* editor = nullptr;
     History* history = nullptr;
     std::string historyPath;
-    std::string prompt;
+    Client client;
     std::string last;  // the line remembered last
 };
 
@@ -124,9 +193,11 @@ std::unique_ptr<LineEditor> LineEditor::Open(const char* programName, std::strin
     library->record(state->history, &event, H_SETSIZE, historySize);
     library->record(state->history, &event, H_LOAD, state->historyPath.c_str());
     state->editor = library->init(programName, stdin, stdout, stderr);
-    library->set(state->editor, EL_CLIENTDATA, &state->prompt);
+    library->set(state->editor, EL_CLIENTDATA, &state->client);
     library->set(state->editor, EL_PROMPT, PromptOf);
-    library->set(state->editor, EL_EDITOR, "emacs");
+    library->set(state->editor, EL_EDITOR, "emacs");  // before the binding, which it would undo
+    library->set(state->editor, EL_ADDFN, "qz-complete", "complete the word", Complete);
+    library->set(state->editor, EL_BIND, "^I", "qz-complete", nullptr);
     library->set(state->editor, EL_HIST, library->record, state->history);
     library->set(state->editor, EL_GETCFN, ReadCharacter);
     return std::unique_ptr<LineEditor>(new LineEditor(std::move(state)));
@@ -140,7 +211,7 @@ LineEditor::~LineEditor() {
 }
 
 std::optional<std::string> LineEditor::ReadLine(const std::string& prompt) {
-    state_->prompt = prompt;
+    state_->client.prompt = prompt;
     int count = 0;
     const char* line = state_->library.gets(state_->editor, &count);
     if (line == nullptr && InterruptRequested()) {
@@ -159,6 +230,8 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt) {
     }
     return text;
 }
+
+void LineEditor::SetCompleter(Completer completer) { state_->client.completer = std::move(completer); }
 
 void LineEditor::Remember(const std::string& line) {
     if (line.empty() || line == state_->last) {

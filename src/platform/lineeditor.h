@@ -5,9 +5,11 @@
 // do not load it, nor libtinfo, libbsd and libmd, which it brings along.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class LineEditor {
 public:
@@ -27,6 +29,12 @@ public:
     // The next line, without its line end, after `prompt`; none at the end of input (Ctrl-D).
     // A line abandoned by an interrupt comes back empty.
     std::optional<std::string> ReadLine(const std::string& prompt);
+
+    // What Tab offers for the word before the cursor (the text after the last blank before it):
+    // the words that may stand there. One is put in place of the word; of several, what they all
+    // begin with, and they are listed below the line.
+    using Completer = std::function<std::vector<std::string>(const std::string& word, bool lineStart)>;
+    void SetCompleter(Completer completer);
 
     // Adds `line` to the history, unless it repeats the line before it.
     void Remember(const std::string& line);

@@ -72,6 +72,18 @@ TEST_F(PromptTest, LookupsOneAfterAnotherWithModesAndHistory) {
         EXPECT_EQ(Answer(*session, hashi), Alone({"--json", hashi}) + kPrompt);
         EXPECT_EQ(Answer(*session, ":json"), kPrompt);
         EXPECT_EQ(Answer(*session, ":books"), Alone({"-bc"}) + kPrompt);
+        // Tab lists the headwords that the index has for the beginning typed, in its order, and
+        // completes an option or a command that is the only one to begin so.
+        session->Type(U8(u8"か") + "\t");
+        std::string listed = Shown(session->ReadUntil(kPrompt + U8(u8"か")));
+        EXPECT_NE(listed.find(U8(u8"\nかいとう\nかき\nかし\nかじ\nかつおぶし\n")), std::string::npos) << listed;
+        session->Type("\x15-ti\t");
+        EXPECT_NE(Shown(session->ReadUntil("-title ")).find("-title "), std::string::npos);
+        session->Type(U8(u8"はし") + "\r");
+        EXPECT_EQ(Shown(session->ReadUntil("\n" + kPrompt)).find(Alone({"-t", U8(u8"はし")})) == std::string::npos, false);
+        session->Type(":jso\t");
+        EXPECT_NE(Shown(session->ReadUntil(":json ")).find(":json "), std::string::npos);
+        session->Type("\x15");
         // Ctrl-C abandons the line being typed; the next line is read as ever.
         session->Type(U8(u8"ないことば"));
         session->ReadUntil(U8(u8"ば"));
