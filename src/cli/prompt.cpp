@@ -31,6 +31,7 @@
 #include "platform/language.h"
 #include "platform/lineeditor.h"
 #include "text/jsonout.h"
+#include "text/terminalsink.h"
 
 extern char** environ;
 
@@ -318,10 +319,24 @@ private:
         } else if (typed.front() == ':') {
             ConsolePrintf(kStderr, Tr("%s: '%s'というコマンドはありません(:helpで一覧)．\n"), settings_.programName.c_str(),
                           ConsoleEcho(typed).c_str());
+        } else if (std::optional<std::string> chosen = Chosen(typed)) {
+            AnswerQuery(Joined({}), "'" + InConsole(*chosen) + "'");
         } else {
             AnswerQuery(Joined({}), typed);
         }
         ConsoleFlushAll();
+    }
+
+    // The text of the reference numbered `typed` in the answer before, if it is such a number.
+    std::optional<std::string> Chosen(const std::string& typed) const {
+        if (typed.size() > 4 || typed.find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        size_t number = std::stoul(typed);
+        if (number < 1 || number > choices_.size()) {
+            return std::nullopt;
+        }
+        return choices_[number - 1];
     }
 
     // What Tab offers for `word`: after "-" the options a line may hold, at the start of the line
@@ -376,9 +391,14 @@ private:
         Answer answer(TerminalRows(), PagerCommand());
         ConsoleDivert(kStdout, &answer);
         JsonLines json;
+        AnswerNotes notes;
+        const char* noColour = getenv("NO_COLOR");
+        notes.styled = noColour == nullptr || *noColour == '\0';
+        Settings command = settings_;
+        command.answerNotes = &notes;
         size_t hits = 0;
         try {
-            RunQueryLine(session_, words, line, settings_, modes_.json ? &json : nullptr, StopPlace{true, ""}, hits);
+            RunQueryLine(session_, words, line, command, modes_.json ? &json : nullptr, StopPlace{true, ""}, hits);
             ConsoleFlush(kStdout);
         } catch (const ConsoleInterrupted&) {
             // the answer is abandoned: what it wrote so far is dropped with it
@@ -391,6 +411,9 @@ private:
         }
         answer.Finish();
         ClearInterrupt();
+        if (!notes.references.empty()) {
+            choices_ = std::move(notes.references);
+        }
     }
 
     Session& session_;
@@ -399,6 +422,7 @@ private:
     ConsoleReporter& reporter_;
     LineEditor& editor_;
     PromptModes modes_;
+    std::vector<std::string> choices_;  // the texts that a number typed looks up: the last answer's references
 };
 
 }  // namespace

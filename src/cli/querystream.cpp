@@ -126,6 +126,7 @@ int RunQueryLine(Session& session, const std::vector<std::string>& words, const 
         }
         Settings settings;
         settings.drivePath = command.drivePath;
+        settings.answerNotes = command.answerNotes;
         KeyList keyList;
         ParseCmdLine(query, words.size(), settings, keyList);
         RunLookup(session, settings, keyList, json, hits);

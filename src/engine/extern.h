@@ -11,6 +11,8 @@
 
 #include "platform/language.h"
 
+struct AnswerNotes;
+
 // Settings made from the program name, the environment and the command line: those of the whole
 // program, or of one query of a query stream.
 struct Settings {
@@ -41,6 +43,7 @@ struct Settings {
     size_t queriesAt = 0;                // the word of --queries on the command line
     bool interactiveSwitch = false;      // --interactive: the lookups are typed at a prompt
     size_t interactiveAt = 0;            // the word of --interactive on the command line
+    AnswerNotes* answerNotes = nullptr;  // an answer at the prompt's terminal: styled, its references noted
 };
 
 // Search kinds of a KeyList entry (its `ref`).

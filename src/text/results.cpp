@@ -1,10 +1,12 @@
-// results: the source line and the entries of a book's lookup, plain or in a LaTeX frame.
+// results: the source line and the entries of a book's lookup, plain, in a LaTeX frame, or as the
+// prompt's terminal shows them.
 #include "text/results.h"
 
 #include "disc/discbook.h"
 #include "gaiji/gaiji.h"
 #include "platform/console.h"
 #include "text/honmon.h"
+#include "text/terminalsink.h"
 #include "text/textsink.h"
 #include "text/title.h"
 
@@ -23,7 +25,11 @@ void PrintResults(Book& book, const HitSet& hits, const Settings& settings, cons
     ConsolePrintf(kStdout, "『出典：%s』\n\n", book.Title().c_str());
     PlainSink plain;
     LatexSink latex;
-    TextSink& body = settings.latexSwitch ? static_cast<TextSink&>(latex) : plain;
+    AnswerNotes unused;
+    TerminalSink terminal(settings.answerNotes != nullptr ? *settings.answerNotes : unused);
+    TextSink& body = settings.latexSwitch             ? static_cast<TextSink&>(latex)
+                     : settings.answerNotes != nullptr ? static_cast<TextSink&>(terminal)
+                                                       : plain;
     Trace trace{settings.verboseSwitch};
     BodyReading reading{settings.qzgMode, settings.endMarkCount, trace};
     const std::vector<Hit>& list = hits.Hits();

@@ -25,16 +25,30 @@ std::string Shown(std::string text) {
     return text;
 }
 
+const std::string kBold = "\x1b[1m";
+const std::string kNormal = "\x1b[0m";
+
+// An answer at the prompt as plain output writes it: without bold and the numbers of references.
+std::string Plain(std::string answer) {
+    for (const std::string& mark : {kBold, kNormal, std::string("[1]"), std::string("[2]")}) {
+        for (size_t at = answer.find(mark); at != std::string::npos; at = answer.find(mark)) {
+            answer.erase(at, mark.size());
+        }
+    }
+    return answer;
+}
+
 // The sample disc, a place for the prompt's history, and the prompt on a UTF-8 terminal.
 class PromptTest : public testing::Test {
 protected:
-    std::vector<std::string> Environment(const std::string& pager = "") const {
-        return {"LC_ALL=C.UTF-8", "XDG_STATE_HOME=" + state_.path().string(), "PAGER=" + pager};
+    std::vector<std::string> Environment(const std::string& pager, const std::string& noColour) const {
+        return {"LC_ALL=C.UTF-8", "XDG_STATE_HOME=" + state_.path().string(), "PAGER=" + pager, "NO_COLOR=" + noColour};
     }
 
-    std::unique_ptr<TerminalSession> Start(const std::string& pager = "", int rows = 24) const {
+    std::unique_ptr<TerminalSession> Start(const std::string& pager = "", int rows = 24,
+                                           const std::string& noColour = "") const {
         auto session = std::make_unique<TerminalSession>(QZ_PATH, std::vector<std::string>{"-d", disc_.path(), "--interactive"},
-                                                         Environment(pager), state_.path().string(), rows);
+                                                         Environment(pager, noColour), state_.path().string(), rows);
         EXPECT_EQ(session->ReadUntil(kPrompt), kPrompt);
         return session;
     }
@@ -63,7 +77,12 @@ TEST_F(PromptTest, LookupsOneAfterAnotherWithModesAndHistory) {
     const std::string ka = U8(u8"か*");
     {
         auto session = Start();
-        EXPECT_EQ(Answer(*session, hashi), Alone({hashi}) + kPrompt);
+        // Keys in bold, references numbered; the number looks the reference up.
+        std::string answer = Answer(*session, hashi);
+        EXPECT_EQ(Plain(answer), Alone({hashi}) + kPrompt);
+        EXPECT_NE(answer.find(kBold + hashi + U8(u8"【箸】") + kNormal), std::string::npos) << answer;
+        EXPECT_NE(answer.find(U8(u8"→[1]さいばし")), std::string::npos) << answer;
+        EXPECT_EQ(Plain(Answer(*session, "1")), Alone({U8(u8"さいばし")}) + kPrompt);
         EXPECT_EQ(Answer(*session, "-t " + ka), Alone({"-t", ka}) + kPrompt);
         EXPECT_EQ(Answer(*session, ":t"), kPrompt);
         EXPECT_EQ(Answer(*session, hashi), Alone({"-t", hashi}) + kPrompt);
@@ -89,7 +108,7 @@ TEST_F(PromptTest, LookupsOneAfterAnotherWithModesAndHistory) {
         session->ReadUntil(U8(u8"ば"));
         session->Type("\x03");
         EXPECT_EQ(Shown(session->ReadUntil(kPrompt)), "\n" + kPrompt);
-        EXPECT_EQ(Answer(*session, hashi), Alone({hashi}) + kPrompt);
+        EXPECT_EQ(Plain(Answer(*session, hashi)), Alone({hashi}) + kPrompt);
         std::string unknown = Answer(*session, ":x");
         EXPECT_NE(unknown.find(":x"), std::string::npos) << unknown;
         EXPECT_NE(Answer(*session, ":help").find(":books"), std::string::npos);
@@ -113,6 +132,14 @@ TEST_F(PromptTest, LookupsOneAfterAnotherWithModesAndHistory) {
     EXPECT_EQ(again->Wait(), 0);
 }
 
+// NO_COLOR leaves the answers without bold; references are still numbered.
+TEST_F(PromptTest, NoColourMeansNoBold) {
+    auto session = Start("", 24, "1");
+    std::string answer = Answer(*session, U8(u8"はし"));
+    EXPECT_EQ(answer.find(kBold), std::string::npos) << answer;
+    EXPECT_EQ(Plain(answer), Alone({U8(u8"はし")}) + kPrompt);
+}
+
 // An answer taller than the terminal goes through the pager; a short one does not.
 TEST_F(PromptTest, TallAnswersGoThroughThePager) {
     const fs::path paged = state_.path() / "paged";
@@ -125,9 +152,9 @@ TEST_F(PromptTest, TallAnswersGoThroughThePager) {
     EXPECT_EQ(text.str(), Alone({"-t", ka}));
     EXPECT_EQ(Answer(*session, "-t " + U8(u8"はし")), Alone({"-t", U8(u8"はし")}) + kPrompt);
     // Ctrl-C while the pager holds the answer ends the pager and brings the prompt back.
-    auto waiting = Start("sleep 30", 8);
+    auto waiting = Start("echo paging; sleep 30", 8);
     waiting->Type("-t " + ka + "\r");
-    waiting->ReadUntil("\n");
+    waiting->ReadUntil("paging");
     waiting->Type("\x03");
     EXPECT_NE(Shown(waiting->ReadUntil(kPrompt)).find(kPrompt), std::string::npos);
     EXPECT_EQ(Answer(*waiting, ":t"), kPrompt);

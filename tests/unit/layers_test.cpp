@@ -29,7 +29,7 @@ const std::map<std::string, int> kLayers = {
     {"text/pagedump", 4}, {"cli/programinfo", 5},
     // settings, stops and the trace, conversions, the sinks of the text decoders
     {"engine/extern", 5}, {"engine/print", 5}, {"cli/usage", 6}, {"format/readnum", 6}, {"format/chkkey", 6},
-    {"format/xlatstr", 6}, {"text/textsink", 6}, {"search/hitlist", 6}, {"cli/stopreport", 7},
+    {"format/xlatstr", 6}, {"text/textsink", 6}, {"text/terminalsink", 7}, {"search/hitlist", 6}, {"cli/stopreport", 7},
     // book access
     {"disc/catalog", 7}, {"disc/getdrv", 7}, {"disc/shelf", 8}, {"disc/pageent", 8}, {"search/indexio", 8}, {"gaiji/gaijitable", 8},
     {"disc/indexcpd", 9},
