@@ -39,6 +39,7 @@ namespace {
 
 constexpr int kHistorySize = 1000;
 constexpr size_t kAnswerKept = 1 << 20;  // an answer longer than this goes to the pager at once
+constexpr size_t kNeighbours = 5;        // the keys shown on either side of a word not found
 
 constexpr const char* kCommands[] = {":books", ":book", ":t", ":json", ":q", ":help"};
 
@@ -321,8 +322,8 @@ private:
                           ConsoleEcho(typed).c_str());
         } else if (std::optional<std::string> chosen = Chosen(typed)) {
             AnswerQuery(Joined({}), "'" + InConsole(*chosen) + "'");
-        } else {
-            AnswerQuery(Joined({}), typed);
+        } else if (AnswerQuery(Joined({}), typed) == 0) {
+            ShowNeighbours(Joined({}), typed);
         }
         ConsoleFlushAll();
     }
@@ -385,8 +386,34 @@ private:
         return words;
     }
 
-    // Runs the lookup of `line` after `words`, its answer kept and paged.
-    void AnswerQuery(const std::vector<std::string>& words, const std::string& line) {
+    // After a lookup of `line` that found nothing: the keys next to where its word would stand in
+    // the index, numbered, so that typing a number looks one up.
+    void ShowNeighbours(const std::vector<std::string>& words, const std::string& line) {
+        std::vector<std::string> keys;
+        try {
+            Settings settings;
+            KeyList keyList;
+            ParseQueryLine(words, line, settings_, settings, keyList);
+            if (!settings.jsonSwitch) {
+                keys = KeysNear(session_, settings, keyList, kNeighbours);
+            }
+        } catch (const Stop&) {
+            return;  // the lookup has said what was wrong
+        }
+        if (keys.empty()) {
+            return;
+        }
+        ConsoleWrite(kStdout, Tr("見つかりませんでした．索引でその前後にある語:\n"));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            ConsolePrintf(kStdout, "  [%zu] %s\n", i + 1, keys[i].c_str());
+        }
+        ConsoleFlush(kStdout);
+        choices_ = std::move(keys);
+    }
+
+    // Runs the lookup of `line` after `words`, its answer kept and paged; returns the hits it
+    // found, or -1 when it stopped or was interrupted.
+    long AnswerQuery(const std::vector<std::string>& words, const std::string& line) {
         ClearInterrupt();
         Answer answer(TerminalRows(), PagerCommand());
         ConsoleDivert(kStdout, &answer);
@@ -397,8 +424,9 @@ private:
         Settings command = settings_;
         command.answerNotes = &notes;
         size_t hits = 0;
+        int status = kExitFailure;
         try {
-            RunQueryLine(session_, words, line, command, modes_.json ? &json : nullptr, StopPlace{true, ""}, hits);
+            status = RunQueryLine(session_, words, line, command, modes_.json ? &json : nullptr, StopPlace{true, ""}, hits);
             ConsoleFlush(kStdout);
         } catch (const ConsoleInterrupted&) {
             // the answer is abandoned: what it wrote so far is dropped with it
@@ -407,13 +435,14 @@ private:
         if (InterruptRequested()) {
             ClearInterrupt();
             ConsoleWrite(kStdout, "\n");
-            return;
+            return -1;
         }
         answer.Finish();
         ClearInterrupt();
         if (!notes.references.empty()) {
             choices_ = std::move(notes.references);
         }
+        return status == kExitNormal ? static_cast<long>(hits) : -1;
     }
 
     Session& session_;
@@ -422,7 +451,9 @@ private:
     ConsoleReporter& reporter_;
     LineEditor& editor_;
     PromptModes modes_;
-    std::vector<std::string> choices_;  // the texts that a number typed looks up: the last answer's references
+    // The texts that a number typed looks up: the last answer's references, or the keys next to a
+    // word not found.
+    std::vector<std::string> choices_;
 };
 
 }  // namespace

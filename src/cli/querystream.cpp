@@ -116,19 +116,24 @@ bool SplitQueryLine(const std::string& line, bool shiftJis, std::vector<std::str
     return quote == 0;
 }
 
+void ParseQueryLine(const std::vector<std::string>& words, const std::string& line, const Settings& command,
+                    Settings& settings, KeyList& keyList) {
+    std::vector<std::string> query = words;
+    if (!SplitQueryLine(line, !ConsoleIsUtf8(), query)) {
+        FailUsage(Tr("問い合わせの行の引用符が閉じていません．\n"));
+    }
+    settings.drivePath = command.drivePath;
+    settings.answerNotes = command.answerNotes;
+    ParseCmdLine(query, words.size(), settings, keyList);
+}
+
 int RunQueryLine(Session& session, const std::vector<std::string>& words, const std::string& line,
                  const Settings& command, JsonLines* json, const StopPlace& place, size_t& hits) {
     int status = kExitNormal;
     try {
-        std::vector<std::string> query = words;
-        if (!SplitQueryLine(line, !ConsoleIsUtf8(), query)) {
-            FailUsage(Tr("問い合わせの行の引用符が閉じていません．\n"));
-        }
         Settings settings;
-        settings.drivePath = command.drivePath;
-        settings.answerNotes = command.answerNotes;
         KeyList keyList;
-        ParseCmdLine(query, words.size(), settings, keyList);
+        ParseQueryLine(words, line, command, settings, keyList);
         RunLookup(session, settings, keyList, json, hits);
     } catch (const Stop& stop) {
         if (json != nullptr) {

@@ -17,6 +17,11 @@ class Session;
 // two-byte character whole, whatever its trail byte. False when a quote is left open.
 bool SplitQueryLine(const std::string& line, bool shiftJis, std::vector<std::string>& words);
 
+// The settings and keywords of the query `line`: the command line `words` followed by the line's
+// words, with `command` the settings of the command line. Stops as a command line would.
+void ParseQueryLine(const std::vector<std::string>& words, const std::string& line, const Settings& command,
+                    Settings& settings, KeyList& keyList);
+
 // Runs the query of `line`: the command line `words` followed by the line's words, on `session`,
 // with `command` the settings of the command line; JSON Lines go to `json` (null without
 // --json). A stop is reported as arising at `place`. Returns the query's status; `hits` counts

@@ -16,6 +16,7 @@
 #include "search/hitlist.h"
 #include "search/indexio.h"
 #include "search/indexsearch.h"
+#include "search/neighbours.h"
 #include "text/dump.h"
 #include "text/jsonout.h"
 #include "text/results.h"
@@ -312,4 +313,32 @@ void RunLookup(Session& session, const Settings& settings, const KeyList& keyLis
             break;
         }
     }
+}
+
+std::vector<std::string> KeysNear(Session& session, const Settings& settings, const KeyList& keyList, size_t each) {
+    auto keyword = std::find_if(keyList.begin(), keyList.end(), [](const KeyEntry& entry) {
+        return entry.ref == kAgreementSearch && entry.inc != kBackwardMatch;
+    });
+    if (keyword == keyList.end()) {
+        return {};
+    }
+    Book* book = nullptr;
+    if (Shelf* shelf = session.TheShelf()) {
+        std::vector<size_t> chosen = ChosenShelfBooks(*shelf, settings);
+        book = chosen.empty() ? nullptr : &session.OpenShelfBook(chosen.front());
+    } else if (settings.bookRequest != "a") {
+        book = &session.OpenBook(settings.bookRequest, nullptr);
+    } else {
+        for (int n = 1; book == nullptr && n <= session.TheDisc().BookCount(); ++n) {
+            book = Skipped(settings, n) ? nullptr : &session.OpenBook(std::to_string(n), nullptr);
+        }
+    }
+    if (book == nullptr) {
+        return {};
+    }
+    Trace quiet;
+    PageReader pages(book->File(), settings.qzgMode, quiet);
+    KeyEntry entry = *keyword;
+    SeionKey(entry.key, entry.seion, settings.qzgMode);
+    return NeighbourKeys(pages, book->Table(quiet, session.Reports()), entry, each);
 }

@@ -58,3 +58,9 @@ private:
 // output goes to standard output, or with --json to `json`; `hits` counts the hits written.
 // Stops the run (a `Stop`) where the program would end.
 void RunLookup(Session& session, const Settings& settings, const KeyList& keyList, JsonLines* json, size_t& hits);
+
+// The keys next to where the first exact or forward match keyword of `keyList` would stand in
+// the forward index of the first book that `settings` chooses (up to `each` on either side, in
+// index order, Shift-JIS): what a prompt shows when a lookup found nothing. None when there is no
+// such keyword or book; stops as a lookup would.
+std::vector<std::string> KeysNear(Session& session, const Settings& settings, const KeyList& keyList, size_t each);

@@ -84,6 +84,11 @@ TEST_F(PromptTest, LookupsOneAfterAnotherWithModesAndHistory) {
         EXPECT_NE(answer.find(U8(u8"→[1]さいばし")), std::string::npos) << answer;
         EXPECT_EQ(Plain(Answer(*session, "1")), Alone({U8(u8"さいばし")}) + kPrompt);
         EXPECT_EQ(Answer(*session, "-t " + ka), Alone({"-t", ka}) + kPrompt);
+        // A word that is not there: the keys next to its place in the index, and a number
+        // choosing one of them.
+        EXPECT_EQ(Answer(*session, U8(u8"はしら")),
+                  U8(u8"見つかりませんでした．索引でその前後にある語:\n  [1] ハシ\n  [2] ハジ\n  [3] バター\n") + kPrompt);
+        EXPECT_EQ(Plain(Answer(*session, "3")), Alone({U8(u8"バター")}) + kPrompt);
         EXPECT_EQ(Answer(*session, ":t"), kPrompt);
         EXPECT_EQ(Answer(*session, hashi), Alone({"-t", hashi}) + kPrompt);
         EXPECT_EQ(Answer(*session, ":t"), kPrompt);

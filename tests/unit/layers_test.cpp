@@ -36,7 +36,7 @@ const std::map<std::string, int> kLayers = {
     // gaiji, searches and decoders
     {"gaiji/gaiji", 9}, {"search/indexpre", 9}, {"text/honmon", 10}, {"search/indexagr", 10},
     {"search/indexcon", 10}, {"disc/discbook", 10}, {"text/title", 11}, {"text/dump", 11}, {"cli/cmdline", 11},
-    {"search/indexsearch", 12}, {"text/results", 12}, {"text/jsonout", 12},
+    {"search/indexsearch", 12}, {"search/neighbours", 12}, {"text/results", 12}, {"text/jsonout", 12},
     // the engine: a command line's run on a session's disc, and the query stream
     {"engine/lookup", 13}, {"cli/querystream", 14}, {"cli/prompt", 15},
     // the program entry
