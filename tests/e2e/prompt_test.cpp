@@ -65,11 +65,16 @@ protected:
 };
 
 // Types `line` and Enter; what the terminal shows until the next prompt, but for the echoed line.
+// (Keys that arrive before the line editor has taken the terminal over are echoed by the
+// terminal as well.)
 std::string Answer(TerminalSession& session, const std::string& line) {
     session.Type(line + "\r");
     std::string shown = Shown(session.ReadUntil("\n" + kPrompt));
     EXPECT_EQ(shown.rfind(line + "\n", 0), 0u) << shown;
-    return shown.substr(std::min(shown.size(), line.size() + 1));
+    while (shown.rfind(line + "\n", 0) == 0) {
+        shown.erase(0, line.size() + 1);
+    }
+    return shown;
 }
 
 TEST_F(PromptTest, LookupsOneAfterAnotherWithModesAndHistory) {
