@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -101,13 +100,6 @@ int OpenForWriting(const std::filesystem::path& path) {
     return fd;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 struct Paths {
     std::string qz;
     std::string disc;
@@ -173,7 +165,7 @@ void Compare(const Paths& p, const std::vector<std::string>& keywords) {
     for (int round = 1; round <= kRounds; ++round) {
         separate.push_back(TimeSeparate(p, keywords, ok));
         stream.push_back(TimeStream(p, ok));
-        bool same = ReadFile(p.separateOut) == ReadFile(p.streamOut);
+        bool same = bench::ReadFile(p.separateOut) == bench::ReadFile(p.streamOut);
         ok = ok && same;
         printf("| %5d | %12.3f | %12.4f | %8.4f | %-17s |\n", round, separate.back(), stream.back(),
                stream.back() / separate.back(), same ? "equal" : "DIFFERENT");
