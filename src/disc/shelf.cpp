@@ -119,16 +119,12 @@ void Shelf::AddEntriesOf(const std::string& directory) {
         return;
     }
     for (const std::string& name : names) {
-        std::string path = JoinedPath(directory, name);
-        struct stat status;
-        if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && !HoldsCatalog(path)) {
-            PassOver(path, Tr("CATALOGファイルのないディレクトリです．\n"));
-        } else {
-            AddDisc(path, name);
-        }
+        AddDisc(JoinedPath(directory, name), name);
     }
 }
 
+// A directory without a catalog is said to be one rather than with the message of the disc
+// that has lost its catalog; it is looked at only when the disc cannot be read.
 void Shelf::AddDisc(const std::string& path, const std::string& name) {
     auto disc = std::make_unique<Disc>(path, qzgMode_);
     try {
@@ -137,7 +133,9 @@ void Shelf::AddDisc(const std::string& path, const std::string& name) {
             books_.push_back({discs_.size(), entry});
         }
     } catch (const Stop& stop) {
-        PassOver(path, stop.message);
+        struct stat status;
+        bool bareDirectory = stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && !HoldsCatalog(path);
+        PassOver(path, bareDirectory ? Tr("CATALOGファイルのないディレクトリです．\n") : stop.message);
         return;
     }
     discs_.push_back({name, std::move(disc)});

@@ -217,7 +217,11 @@ void RunShelfLookup(Session& session, Shelf& shelf, const Settings& settings, co
     for (size_t index : ChosenShelfBooks(shelf, settings)) {
         try {
             Book& book = session.OpenShelfBook(index);
-            if (RunChosenBook(session, book, settings, keyList, json, nextDisplayCode, hits) == BookEnd::kNoKeywords) {
+            BookEnd end = RunChosenBook(session, book, settings, keyList, json, nextDisplayCode, hits);
+            // Its pages go back to the file cache, so that the books of the shelf do not all
+            // count in the process's memory at once.
+            book.File().ReleasePages();
+            if (end == BookEnd::kNoKeywords) {
                 break;
             }
         } catch (const Stop& stop) {

@@ -72,6 +72,13 @@ public:
         }
     }
 
+    // Hands back the pages of a mapped file that the process has touched (FileMapping::ReleasePages).
+    void ReleasePages() const {
+        if (mapping_ != nullptr) {
+            mapping_->ReleasePages();
+        }
+    }
+
     // The file's length in bytes as it was opened.
     uint64_t Size() const { return length_; }
 

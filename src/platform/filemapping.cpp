@@ -85,3 +85,5 @@ __attribute__((noipa)) void FileMapping::Prefetch(uint64_t position) const {
         __builtin_prefetch(at + 64);
     }
 }
+
+void FileMapping::ReleasePages() const { madvise(base_, mappedLength_, MADV_DONTNEED); }

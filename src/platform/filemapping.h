@@ -28,6 +28,11 @@ public:
     // False when the file no longer holds them: what the buffer holds then is not to be used.
     bool Copy(uint64_t position, void* buffer, size_t count) const;
 
+    // Hands back the pages of the file that the process has touched: they stay in the system's
+    // file cache, and a later read maps them again. A lookup over many books lets each book's
+    // pages go when its run is done, so that they do not all count in the process at once.
+    void ReleasePages() const;
+
     // Asks the processor to fetch the first bytes from `position` into its cache, so that the
     // wait for them overlaps other work; never faults, whatever the file holds now.
     void Prefetch(uint64_t position) const;
