@@ -1,7 +1,8 @@
 // cp932: code page 932 in tables made from the runs of cp932table.h.
 //
 // Shift-JIS to UTF-8 looks each two-byte code up in one table, made at compile time, with a row
-// for each lead byte and a column for each byte 0x40-0xFC, which holds the code's UTF-8 bytes
+// for each lead byte and a column for each byte after it (those that are no trail byte stand for
+// nothing, so that the trail byte needs no test of its own), which holds the code's UTF-8 bytes
 // ready to be stored; ASCII is copied eight bytes at a time. Unicode to Shift-JIS searches the
 // characters and their codes, sorted at the first need so that the first entry of a character
 // holds the code the C library chooses for it.
@@ -21,9 +22,9 @@
 namespace {
 
 constexpr unsigned kFirstTrail = 0x40;
-constexpr unsigned kColumns = 0xFC - kFirstTrail + 1;  // 0x7F among them, standing for nothing
+constexpr unsigned kColumns = 0x100;  // by the byte after the lead byte
 constexpr unsigned kRows = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
-constexpr unsigned kCodesPerLead = kColumns - 1;
+constexpr unsigned kCodesPerLead = 0xFC - kFirstTrail;  // the trail bytes, 0x7F not among them
 
 constexpr unsigned kFirstHalfWidth = 0xA1;
 constexpr unsigned kLastHalfWidth = 0xDF;
@@ -39,7 +40,7 @@ constexpr char32_t kLastLanguageTag = 0xE007F;
 
 constexpr unsigned RowOf(unsigned lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0x9F - 0x81 + 1); }
 
-constexpr size_t PlaceOf(unsigned code) { return RowOf(code >> 8) * kColumns + (code & 0xFF) - kFirstTrail; }
+constexpr size_t PlaceOf(unsigned code) { return RowOf(code >> 8) * kColumns + (code & 0xFF); }
 
 // The code after `code` in the order of cp932table.h's runs.
 constexpr unsigned NextCode(unsigned code) {
@@ -102,11 +103,18 @@ constexpr std::array<uint32_t, kRows * kColumns> MakeUtf8Pairs() {
 constexpr auto kUtf8Pairs = MakeUtf8Pairs();
 static_assert(std::endian::native == std::endian::little, "the bytes are stored from the lowest one up");
 
-// The UTF-8 form of the two-byte code that starts at `p`, 0 when it stands for nothing.
-uint32_t Utf8PairAt(const unsigned char* p) {
-    unsigned column = p[1] - kFirstTrail;  // below 0x40 it wraps around to a large number
-    return column < kColumns ? kUtf8Pairs[RowOf(p[0]) * kColumns + column] : 0;
+// The place of each lead byte's row in kUtf8Pairs, -1 for a byte that is no lead byte: one look-up
+// tells a lead byte and finds its row.
+constexpr std::array<int32_t, 256> MakeRowPlaces() {
+    std::array<int32_t, 256> places{};
+    for (unsigned byte = 0; byte < places.size(); ++byte) {
+        places[byte] = IsSjisLeadByte(byte) ? static_cast<int32_t>(RowOf(byte) * kColumns) : -1;
+    }
+    return places;
 }
+
+constexpr auto kRowPlaces = MakeRowPlaces();
+static_assert(kRowPlaces[0x81] == 0 && kRowPlaces[0xE0] == (0x9F - 0x81 + 1) * kColumns && kRowPlaces[0xA0] < 0);
 
 constexpr uint64_t kHighBits = 0x8080808080808080;
 
@@ -201,16 +209,16 @@ void Cp932ToUtf8(const unsigned char*& in, const unsigned char* end, char*& out)
     char* o = out;
     while (p < end) {
         unsigned byte = *p;
-        if (byte < 0x80) {
-            CopyAscii(p, end, o);
-        } else if (IsSjisLeadByte(byte)) {
+        if (int32_t rowPlace = kRowPlaces[byte]; rowPlace >= 0) {
             uint32_t utf8;
-            if (end - p < 2 || (utf8 = Utf8PairAt(p)) == 0) {
+            if (p + 1 == end || (utf8 = kUtf8Pairs[rowPlace + p[1]]) == 0) {
                 break;
             }
             memcpy(o, &utf8, 4);  // the byte after the character is written over next
             o += utf8 >> 24;
             p += 2;
+        } else if (byte < 0x80) {
+            CopyAscii(p, end, o);
         } else if (byte >= kFirstHalfWidth && byte <= kLastHalfWidth) {
             o = PutUtf8(o, kFirstHalfWidthCharacter + (byte - kFirstHalfWidth));
             ++p;

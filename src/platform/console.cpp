@@ -204,14 +204,23 @@ bool ConsoleIsUtf8() { return gUtf8; }
 
 bool ConsoleIsTerminal(ConsoleStream stream) { return isatty(gStreams[stream].fd) == 1; }
 
-// A full buffer is drained but for a lead byte at its very end, so there is room again. An
-// interrupt at a prompt stops an answer here, what it had not written yet dropped.
-void ConsoleWriteOverflow(ConsoleStream stream, std::string_view text) {
-    Stream& s = gStreams[stream];
+namespace {
+
+// An interrupt at a prompt stops an answer where the buffer is full, what it had not written yet
+// dropped.
+void StopWhenInterrupted(ConsoleStream stream) {
     if (stream == kStdout && InterruptRequested()) {
-        s.pending.used = 0;
+        gStreams[stream].pending.used = 0;
         throw ConsoleInterrupted();
     }
+}
+
+}  // namespace
+
+// A full buffer is drained but for a lead byte at its very end, so there is room again.
+void ConsoleWriteOverflow(ConsoleStream stream, std::string_view text) {
+    Stream& s = gStreams[stream];
+    StopWhenInterrupted(stream);
     while (!text.empty()) {
         size_t n = std::min(text.size(), ConsoleBuffer::kSize - s.pending.used);
         memcpy(s.pending.bytes + s.pending.used, text.data(), n);
@@ -221,6 +230,11 @@ void ConsoleWriteOverflow(ConsoleStream stream, std::string_view text) {
             Drain(s, false);
         }
     }
+}
+
+void ConsoleMakeRoom(ConsoleStream stream) {
+    StopWhenInterrupted(stream);
+    Drain(gStreams[stream], false);
 }
 
 void ConsoleVprintf(ConsoleStream stream, const char* format, va_list args) {

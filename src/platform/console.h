@@ -58,6 +58,23 @@ inline void ConsolePutc(ConsoleStream stream, char byte) {
     ConsoleWriteOverflow(stream, std::string_view(&byte, 1));
 }
 
+// Writes out what the stream holds, but for a lead byte at its very end, so that there is room.
+void ConsoleMakeRoom(ConsoleStream stream);
+
+// Room for `size` bytes (far fewer than the buffer holds) after what the stream holds, for text
+// that is written there in place and then added by ConsoleWritten: the decoders convert a text's
+// characters straight into the buffer.
+inline char* ConsoleRoom(ConsoleStream stream, size_t size) {
+    ConsoleBuffer& buffer = gConsoleBuffers[stream];
+    if (size >= ConsoleBuffer::kSize - buffer.used) {
+        ConsoleMakeRoom(stream);
+    }
+    return buffer.bytes + buffer.used;
+}
+
+// Adds the `size` bytes written at ConsoleRoom to what the stream holds.
+inline void ConsoleWritten(ConsoleStream stream, size_t size) { gConsoleBuffers[stream].used += size; }
+
 void ConsolePrintf(ConsoleStream stream, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 void ConsoleVprintf(ConsoleStream stream, const char* format, va_list args);

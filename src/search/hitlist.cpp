@@ -8,6 +8,7 @@
 // value that no position has.
 #include "search/hitlist.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/print.h"
@@ -17,6 +18,10 @@ namespace {
 constexpr uint64_t kFreeSlot = UINT64_MAX;
 constexpr size_t kFirstTableSize = 64;
 constexpr size_t kLookAhead = 16;  // hits whose slots are asked of memory before they are placed
+// The hits' room grows fourfold rather than twofold: a set of many hits is then copied, and its
+// fresh pages touched, about half as often in all, at the cost of room that is never touched.
+constexpr size_t kFirstCapacity = 16;
+constexpr size_t kGrowth = 4;
 
 // Where the search for `key` begins in a table of `size` slots (a power of two).
 size_t HomeSlot(uint64_t key, size_t size) {
@@ -48,6 +53,9 @@ void HitSet::AddGrowing(const Hit& hit, uint64_t key) {
         }
         if (ascending_ && !hits_.empty() && key < lastKey_) {
             ascending_ = false;
+        }
+        if (hits_.size() == hits_.capacity()) {
+            hits_.reserve(std::max(kFirstCapacity, kGrowth * hits_.capacity()));
         }
         hits_.push_back(hit);
         lastKey_ = key;

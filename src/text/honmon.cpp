@@ -14,6 +14,7 @@
 // read.
 #include "text/honmon.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -26,11 +27,12 @@
 namespace {
 
 // What one call of RenderBody has met so far in the text, and where it writes.
+template <class Sink>
 struct BodyState {
     const BodyReading& reading;
     const GaijiOutput& gaiji;
-    TextSink& sink;
-    CharacterRun& run;           // the characters not yet handed to the sink
+    Sink& sink;
+    CharacterRun<Sink>& run;     // the characters, where they wait to be handed to the sink
     bool halfWidth = false;      // inside a half-width run
     int16_t indent = 0;          // current tab indent, in full-width columns
     int16_t endsMet = 0;         // entry ends counted by the three end rules
@@ -53,6 +55,17 @@ constexpr MarkupEscape kMarkupEscapes[] = {
     {kReferenceStart, "【参照開始】"}, {kReferenceEnd, "【参照終了】"},
 };
 
+// The trace word of each markup escape by its code, null for a code that is none.
+constexpr std::array<const char*, 256> MakeMarkupTraceWords() {
+    std::array<const char*, 256> words{};
+    for (const MarkupEscape& e : kMarkupEscapes) {
+        words[e.code] = e.traceWord;
+    }
+    return words;
+}
+
+constexpr auto kMarkupTraceWords = MakeMarkupTraceWords();
+
 bool IsQzgCharacter(int byte) { return byte >= 0x20 && byte <= 0x7E; }
 
 // The tab's four BCD digits, less one.
@@ -60,7 +73,8 @@ int16_t TabIndent(uint8_t p1, uint8_t p2) {
     return static_cast<int16_t>((p1 >> 4) * 1000 + (p1 & 0x0F) * 100 + (p2 >> 4) * 10 + (p2 & 0x0F) - 1);
 }
 
-void Tab(int16_t indent, BodyState& state) {
+template <class Sink>
+void Tab(int16_t indent, BodyState<Sink>& state) {
     state.indent = indent;
     TracePrintf(state.reading.trace, "【タブ:%d】", indent);
     if (indent == 0 && state.reading.endMarkCount == 1 && !state.keySeen && !state.entryStartSeen &&
@@ -70,7 +84,8 @@ void Tab(int16_t indent, BodyState& state) {
     state.sink.Tab(indent);
 }
 
-void KeyStart(BodyState& state) {
+template <class Sink>
+void KeyStart(BodyState<Sink>& state) {
     TracePrintf(state.reading.trace, "【キー開始】");
     state.keySeen = true;
     bool endedHere = false;
@@ -83,26 +98,27 @@ void KeyStart(BodyState& state) {
     }
 }
 
-void LineEnd(BodyState& state) {
+template <class Sink>
+void LineEnd(BodyState<Sink>& state) {
     state.indent = 0;
     state.lineEndSeen = true;
     state.sink.LineEnd();
 }
 
-void MarkupOrUnknown(uint8_t code, BodyState& state) {
-    for (const MarkupEscape& e : kMarkupEscapes) {
-        if (e.code == code) {
-            TracePrintf(state.reading.trace, "%s", e.traceWord);
-            state.sink.Markup(code);
-            return;
-        }
+template <class Sink>
+void MarkupOrUnknown(uint8_t code, BodyState<Sink>& state) {
+    if (const char* traceWord = kMarkupTraceWords[code]; traceWord != nullptr) {
+        TracePrintf(state.reading.trace, "%s", traceWord);
+        state.sink.Markup(code);
+        return;
     }
     TracePrintf(state.reading.trace, "【未知%02X】", code);
 }
 
 // Acts on the escape 0x1F `code`, reading its parameter bytes first. False when they are not
 // there: the escape is then not acted on and the text ends.
-bool EscapeUnit(uint8_t code, TextCursor& cursor, BodyState& state) {
+template <class Sink>
+bool EscapeUnit(uint8_t code, TextCursor& cursor, BodyState<Sink>& state) {
     const Trace& trace = state.reading.trace;
     uint8_t p1, p2;
     switch (code) {
@@ -144,7 +160,8 @@ bool EscapeUnit(uint8_t code, TextCursor& cursor, BodyState& state) {
 }
 
 // Reads and renders one unit; false when the text ends without it.
-bool RenderUnit(TextCursor& cursor, BodyState& state) {
+template <class Sink>
+bool RenderUnit(TextCursor& cursor, BodyState<Sink>& state) {
     // A QZG character is one byte: the byte after it begins the next unit.
     uint8_t first;
     bool qzgMode = state.reading.qzgMode;
@@ -178,6 +195,25 @@ bool RenderUnit(TextCursor& cursor, BodyState& state) {
     return true;
 }
 
+template <class Sink>
+void RenderBodyInto(DiscFile& file, Position at, const BodyReading& reading, const GaijiOutput& gaiji, Sink& sink) {
+    TracePrintf(reading.trace, "■本文データ (ブロック%08lX オフセット%04X)\n", static_cast<unsigned long>(at.block),
+                at.offset);
+    TextCursor cursor = TextAt(file, at);
+    // The run stands apart from the state, so that making the state for each text clears no more
+    // than its few fields.
+    CharacterRun<Sink> run(sink);
+    BodyState<Sink> state{reading, gaiji, sink, run};
+    // At least one unit is read, whatever the end mark count.
+    do {
+        if (!RenderUnit(cursor, state)) {
+            break;
+        }
+    } while (state.endsMet < reading.endMarkCount);
+    state.run.Flush();
+    sink.Text("\n");
+}
+
 }  // namespace
 
 void WriteHalfWidthCharacter(const char full[2], bool qzgMode, TextSink& sink) {
@@ -207,19 +243,9 @@ void ReadAhead(TextCursor& cursor, size_t count) {
 }
 
 void RenderBody(DiscFile& file, Position at, const BodyReading& reading, const GaijiOutput& gaiji, TextSink& sink) {
-    TracePrintf(reading.trace, "■本文データ (ブロック%08lX オフセット%04X)\n", static_cast<unsigned long>(at.block),
-                at.offset);
-    TextCursor cursor = TextAt(file, at);
-    // The run stands apart from the state, so that making the state for each text clears no more
-    // than its few fields.
-    CharacterRun run(sink);
-    BodyState state{reading, gaiji, sink, run};
-    // At least one unit is read, whatever the end mark count.
-    do {
-        if (!RenderUnit(cursor, state)) {
-            break;
-        }
-    } while (state.endsMet < reading.endMarkCount);
-    state.run.Flush();
-    sink.Text("\n");
+    RenderBodyInto(file, at, reading, gaiji, sink);
+}
+
+void RenderBody(DiscFile& file, Position at, const BodyReading& reading, const GaijiOutput& gaiji, PlainSink& sink) {
+    RenderBodyInto(file, at, reading, gaiji, sink);
 }

@@ -3,9 +3,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-
+#include <cstring>
 #include <string_view>
 
 #include "engine/print.h"
@@ -67,60 +68,122 @@ inline bool ReadTextPair(TextCursor& cursor, uint8_t& b1, uint8_t& b2) {
     return true;
 }
 
+// How many bytes at the start of the `size` bytes at `codes` make JIS characters: pairs of bytes
+// 0x20-0x7F, up to the first byte that is not one. Eight bytes are tested at once: a byte is one
+// when its high bit is clear and adding 0x60 sets it. A byte with its high bit set may carry into
+// the bytes after it, but the first byte that fails is found all the same.
+inline size_t JisCharactersLength(const uint8_t* codes, size_t size) {
+    constexpr uint64_t kHighBits = 0x8080808080808080;
+    constexpr uint64_t kUpFrom0x20 = 0x6060606060606060;
+    static_assert(std::endian::native == std::endian::little, "the lowest byte is the first one");
+    size_t length = 0;
+    for (; size - length >= 8; length += 8) {
+        uint64_t eight;
+        memcpy(&eight, codes + length, 8);
+        if (uint64_t failed = (eight | ~(eight + kUpFrom0x20)) & kHighBits; failed != 0) {
+            return length + (static_cast<size_t>(std::countr_zero(failed)) / 8 & ~size_t{1});
+        }
+    }
+    while (size - length >= 2 && IsJisUnitByte(codes[length]) && IsJisUnitByte(codes[length + 1])) {
+        length += 2;
+    }
+    return length;
+}
+
+// Moves back over the two bytes that ReadTextPair gave last, which stay read ahead, so that they
+// are read again.
+inline void UnreadTextPair(TextCursor& cursor) {
+    cursor.next -= 2;
+    cursor.position -= 2;
+}
+
 // Full-width characters met one after another, handed to a sink together: they are most of a
 // text, and every sink writes them as they are. The run is handed on before anything else goes to
-// the sink or to the trace.
+// the sink or to the trace. `Sink` is TextSink, or a sink class whose calls are then made
+// directly. A sink that lends room in its own buffer (TextRoom, TextWritten) gets the characters
+// converted straight into it, each added as it is kept, so that nothing waits in the run.
+template <class Sink>
 class CharacterRun {
 public:
-    explicit CharacterRun(TextSink& sink) : sink_(sink) {}
+    explicit CharacterRun(Sink& sink) : sink_(sink) {}
 
     // Keeps the JIS character `b1` `b2` in Shift-JIS (in QZG mode as it is).
     void Keep(uint8_t b1, uint8_t b2, bool qzgMode) {
-        if (length_ + 2 > sizeof bytes_) {
-            Flush();
-        }
         JisToSjisChar(b1, b2, qzgMode);
-        bytes_[length_++] = static_cast<char>(b1);
-        bytes_[length_++] = static_cast<char>(b2);
+        char* out = Room(2);
+        out[0] = static_cast<char>(b1);
+        out[1] = static_cast<char>(b2);
+        Kept(2);
     }
 
     // Keeps the JIS characters at the start of the `size` bytes at `codes`, up to the first byte
-    // that is not part of one or as far as the run has room; returns how many bytes they take.
+    // that is not part of one, at most kMostAtOnce bytes; returns how many bytes they take.
     size_t KeepCharacters(const uint8_t* codes, size_t size, bool qzgMode) {
-        if (size > sizeof bytes_ - length_) {
-            Flush();
-            size = std::min(size, sizeof bytes_);
-        }
         // A character takes as many bytes in the run as in the text.
-        char* out = bytes_ + length_;
-        size_t taken = 0;
-        for (; taken + 2 <= size && IsJisUnitByte(codes[taken]) && IsJisUnitByte(codes[taken + 1]); taken += 2) {
-            uint16_t code = qzgMode ? static_cast<uint16_t>(codes[taken] << 8 | codes[taken + 1])
-                                    : kJisToSjis(codes[taken], codes[taken + 1]);
-            out[taken] = static_cast<char>(code >> 8);
-            out[taken + 1] = static_cast<char>(code);
+        size = std::min(size, kMostAtOnce);
+        char* out = Room(size);
+        size_t taken = JisCharactersLength(codes, size);
+        if (qzgMode) {
+            memcpy(out, codes, taken);
+        } else {
+            for (size_t i = 0; i < taken; i += 2) {
+                // The lead byte is stored first.
+                uint16_t code = __builtin_bswap16(kJisToSjis(codes[i], codes[i + 1]));
+                memcpy(out + i, &code, 2);
+            }
         }
-        length_ += taken;
+        Kept(taken);
         return taken;
     }
 
+    // Hands the characters kept to the sink (where they are written in place, they are there).
     void Flush() {
-        if (length_ > 0) {
+        if (!kInPlace && length_ > 0) {
             sink_.Text(std::string_view(bytes_, length_));
             length_ = 0;
         }
     }
 
 private:
-    TextSink& sink_;
-    char bytes_[256];  // the first length_ hold the run; not cleared, as it is made for every text
+    static constexpr bool kInPlace = requires(Sink& sink, size_t size) {
+        sink.TextRoom(size);
+        sink.TextWritten(size);
+    };
+    static constexpr size_t kMostAtOnce = 256;  // bytes kept by one call
+
+    // Where the next `size` bytes of the run are written.
+    char* Room(size_t size) {
+        if constexpr (kInPlace) {
+            return sink_.TextRoom(size);
+        } else {
+            if (size > sizeof bytes_ - length_) {
+                Flush();
+            }
+            return bytes_ + length_;
+        }
+    }
+
+    // Adds the `size` bytes written at Room to the run.
+    void Kept(size_t size) {
+        if constexpr (kInPlace) {
+            sink_.TextWritten(size);
+        } else {
+            length_ += size;
+        }
+    }
+
+    Sink& sink_;
+    // The run, where it is not written in place: the first length_ bytes of bytes_, which are not
+    // cleared, as the run is made for every text.
+    char bytes_[kMostAtOnce];
     size_t length_ = 0;
 };
 
 // Keeps the JIS characters that follow at the cursor in `run`, as far as the bytes read ahead go
 // and up to the first unit that is not one: most of a text is such a run, taken here without a
-// round through the decoder for each character.
-inline void KeepFollowingCharacters(TextCursor& cursor, bool qzgMode, CharacterRun& run) {
+// round through the decoder for each character. Takes at least one when the cursor is at one.
+template <class Sink>
+void KeepFollowingCharacters(TextCursor& cursor, bool qzgMode, CharacterRun<Sink>& run) {
     size_t taken = run.KeepCharacters(cursor.ahead + cursor.next, cursor.end - cursor.next, qzgMode);
     cursor.next += taken;
     cursor.position += taken;
@@ -131,8 +194,8 @@ void WriteHalfWidthCharacter(const char full[2], bool qzgMode, TextSink& sink);
 
 // Hands the JIS character `b1` `b2` to `run` in Shift-JIS, inside a half-width run to `sink`
 // with its half-width form; in QZG mode the codes stay as they are.
-inline void WriteJisCharacter(uint8_t b1, uint8_t b2, bool halfWidth, bool qzgMode, CharacterRun& run,
-                              TextSink& sink) {
+template <class Sink>
+void WriteJisCharacter(uint8_t b1, uint8_t b2, bool halfWidth, bool qzgMode, CharacterRun<Sink>& run, Sink& sink) {
     if (!halfWidth) {
         run.Keep(b1, b2, qzgMode);
         return;
@@ -154,3 +217,6 @@ struct BodyReading {
 // end mark count decides how many entry ends that takes) or the book file ends, and closes it with
 // a line end.
 void RenderBody(DiscFile& file, Position at, const BodyReading& reading, const GaijiOutput& gaiji, TextSink& sink);
+// The same into plain text, the sink's calls made directly rather than through its table of
+// virtual functions: most runs write plain text, and a text makes a call for each of its escapes.
+void RenderBody(DiscFile& file, Position at, const BodyReading& reading, const GaijiOutput& gaiji, PlainSink& sink);

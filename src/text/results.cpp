@@ -16,6 +16,19 @@ namespace {
 // file then wait for memory together rather than one by one.
 constexpr size_t kPrefetchDistance = 16;
 
+// The body text at `at`, to the prompt's terminal when `decorated` is set, in LaTeX when
+// `latexSwitch`, else in plain text.
+void RenderEntry(DiscFile& file, Position at, const BodyReading& reading, const GaijiOutput& gaiji, bool latexSwitch,
+                 PlainSink& plain, LatexSink& latex, TextSink* decorated) {
+    if (decorated != nullptr) {
+        RenderBody(file, at, reading, gaiji, *decorated);
+    } else if (latexSwitch) {
+        RenderBody(file, at, reading, gaiji, latex);
+    } else {
+        RenderBody(file, at, reading, gaiji, plain);
+    }
+}
+
 }  // namespace
 
 void PrintResults(Book& book, const HitSet& hits, const Settings& settings, const GaijiOutput& gaiji) {
@@ -27,9 +40,7 @@ void PrintResults(Book& book, const HitSet& hits, const Settings& settings, cons
     LatexSink latex;
     AnswerNotes unused;
     TerminalSink terminal(settings.answerNotes != nullptr ? *settings.answerNotes : unused);
-    TextSink& body = settings.latexSwitch             ? static_cast<TextSink&>(latex)
-                     : settings.answerNotes != nullptr ? static_cast<TextSink&>(terminal)
-                                                       : plain;
+    TextSink* decorated = settings.answerNotes != nullptr && !settings.latexSwitch ? &terminal : nullptr;
     Trace trace{settings.verboseSwitch};
     BodyReading reading{settings.qzgMode, settings.endMarkCount, trace};
     const std::vector<Hit>& list = hits.Hits();
@@ -41,7 +52,7 @@ void PrintResults(Book& book, const HitSet& hits, const Settings& settings, cons
         if (settings.titleSwitch) {
             RenderTitle(book.File(), hits.Shown(list[i]), settings.qzgMode, trace, gaiji, plain);
         } else {
-            RenderBody(book.File(), list[i].text, reading, gaiji, body);
+            RenderEntry(book.File(), list[i].text, reading, gaiji, settings.latexSwitch, plain, latex, decorated);
         }
     }
     if (settings.latexSwitch) {

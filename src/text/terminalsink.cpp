@@ -18,14 +18,14 @@ void TerminalSink::Text(std::string_view sjis) {
     if (inReference_) {
         notes_.references.back() += sjis;
     }
-    PlainSink::Text(sjis);
+    ConsoleSink::Text(sjis);
 }
 
 void TerminalSink::Character(std::string_view full, std::string_view half) {
     if (inReference_) {
         notes_.references.back() += half.empty() ? full : half;
     }
-    PlainSink::Character(full, half);
+    plain_.Character(full, half);
 }
 
 void TerminalSink::Markup(uint8_t code) {

@@ -16,15 +16,19 @@ struct AnswerNotes {
     std::vector<std::string> references;  // the texts of the references, in Shift-JIS, by number from 1
 };
 
-class TerminalSink : public PlainSink {
+// Writes what the plain sink writes, with the marks of the terminal.
+class TerminalSink final : public ConsoleSink {
 public:
     explicit TerminalSink(AnswerNotes& notes) : notes_(notes) {}
 
     void Text(std::string_view sjis) override;
     void Character(std::string_view full, std::string_view half) override;
+    void Tab(int16_t indent) override { plain_.Tab(indent); }
+    void LineEnd() override { plain_.LineEnd(); }
     void Markup(uint8_t code) override;
 
 private:
     AnswerNotes& notes_;
+    PlainSink plain_;
     bool inReference_ = false;
 };

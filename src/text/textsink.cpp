@@ -30,8 +30,6 @@ void WriteLeftSkip(int16_t indent) { ConsolePrintf(kStdout, "\\setlength{\\lefts
 
 }  // namespace
 
-void PlainSink::Text(std::string_view sjis) { ConsoleWrite(kStdout, sjis); }
-
 // Nearly every character of a text is a full-width one: its two bytes go in without a call.
 void PlainSink::Character(std::string_view full, std::string_view half) {
     if (half.empty() && full.size() == 2) {
@@ -48,9 +46,7 @@ void PlainSink::Tab(int16_t indent) {
     }
 }
 
-void PlainSink::LineEnd() { ConsolePutc(kStdout, '\n'); }
-
-void PlainSink::Gaiji(uint16_t, bool, const GaijiText& text) {
+void ConsoleSink::Gaiji(uint16_t, bool, const GaijiText& text) {
     if (text.asStored) {
         ConsoleWriteAsStored(kStdout, text.bytes);
     } else {

@@ -3,9 +3,12 @@
 // on standard output here, the strings of a JSON object in jsonout.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/console.h"
 
 // What is written for one gaiji.
 struct GaijiText {
@@ -38,20 +41,29 @@ public:
     virtual void Gaiji(uint16_t code, bool fullWidth, const GaijiText& text) = 0;
 };
 
-// Plain text on standard output.
-class PlainSink : public TextSink {
+// Standard output: the Shift-JIS text and the gaiji, which plain text and LaTeX write alike.
+class ConsoleSink : public TextSink {
 public:
-    void Text(std::string_view sjis) override;
+    void Text(std::string_view sjis) override { ConsoleWrite(kStdout, sjis); }
+    void Gaiji(uint16_t code, bool fullWidth, const GaijiText& text) override;
+
+    // Room for `size` bytes of text written in place, then added by TextWritten (ConsoleRoom).
+    char* TextRoom(size_t size) { return ConsoleRoom(kStdout, size); }
+    void TextWritten(size_t size) { ConsoleWritten(kStdout, size); }
+};
+
+// Plain text on standard output. Final, so that a decoder made for it calls it directly.
+class PlainSink final : public ConsoleSink {
+public:
     void Character(std::string_view full, std::string_view half) override;
     void Tab(int16_t indent) override;
-    void LineEnd() override;
+    void LineEnd() override { ConsolePutc(kStdout, '\n'); }
     void Markup(uint8_t) override {}
-    void Gaiji(uint16_t code, bool fullWidth, const GaijiText& text) override;
 };
 
 // LaTeX for the jarticle class on standard output. Half-width forms are taken only when they are
 // ASCII; every line of an entry is a paragraph with its left skip.
-class LatexSink : public PlainSink {
+class LatexSink final : public ConsoleSink {
 public:
     void Character(std::string_view full, std::string_view half) override;
     void Tab(int16_t indent) override;

@@ -24,7 +24,8 @@
 
 namespace {
 
-void EscapeUnit(uint8_t code, bool& halfWidth, const Trace& trace, TextSink& sink) {
+template <class Sink>
+void EscapeUnit(uint8_t code, bool& halfWidth, const Trace& trace, Sink& sink) {
     switch (code) {
     case kHalfWidthStart: halfWidth = true; break;
     case kHalfWidthEnd: halfWidth = false; break;
@@ -38,20 +39,21 @@ void EscapeUnit(uint8_t code, bool& halfWidth, const Trace& trace, TextSink& sin
     }
 }
 
-}  // namespace
-
-void RenderTitle(DiscFile& file, Position at, bool qzgMode, const Trace& trace, const GaijiOutput& gaiji,
-                 TextSink& sink) {
+template <class Sink>
+void RenderTitleInto(DiscFile& file, Position at, bool qzgMode, const Trace& trace, const GaijiOutput& gaiji,
+                     Sink& sink) {
     TracePrintf(trace, "ブロック%08lX オフセット%04X 本文\n", static_cast<unsigned long>(at.block), at.offset);
     TextCursor cursor = TextAt(file, at);
-    CharacterRun run(sink);
+    CharacterRun<Sink> run(sink);
     bool halfWidth = false;
     uint8_t lastEscape = 0;
     uint8_t b1, b2;
     while (lastEscape != kLineEnd && ReadTextPair(cursor, b1, b2)) {
         if (IsJisUnitByte(b1) && IsJisUnitByte(b2)) {
-            WriteJisCharacter(b1, b2, halfWidth, qzgMode, run, sink);
-            if (!halfWidth) {
+            if (halfWidth) {
+                WriteJisCharacter(b1, b2, halfWidth, qzgMode, run, sink);
+            } else {
+                UnreadTextPair(cursor);
                 KeepFollowingCharacters(cursor, qzgMode, run);
             }
             continue;
@@ -67,4 +69,16 @@ void RenderTitle(DiscFile& file, Position at, bool qzgMode, const Trace& trace, 
         }
     }
     run.Flush();
+}
+
+}  // namespace
+
+void RenderTitle(DiscFile& file, Position at, bool qzgMode, const Trace& trace, const GaijiOutput& gaiji,
+                 TextSink& sink) {
+    RenderTitleInto(file, at, qzgMode, trace, gaiji, sink);
+}
+
+void RenderTitle(DiscFile& file, Position at, bool qzgMode, const Trace& trace, const GaijiOutput& gaiji,
+                 PlainSink& sink) {
+    RenderTitleInto(file, at, qzgMode, trace, gaiji, sink);
 }

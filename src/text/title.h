@@ -6,6 +6,7 @@
 
 class DiscFile;
 class GaijiOutput;
+class PlainSink;
 class TextSink;
 
 // Decodes the heading stream of `file` from `at` into `sink`, its gaiji as `gaiji` says, up to
@@ -13,3 +14,6 @@ class TextSink;
 // the codes as they are.
 void RenderTitle(DiscFile& file, Position at, bool qzgMode, const Trace& trace, const GaijiOutput& gaiji,
                  TextSink& sink);
+// The same into plain text, the sink's calls made directly.
+void RenderTitle(DiscFile& file, Position at, bool qzgMode, const Trace& trace, const GaijiOutput& gaiji,
+                 PlainSink& sink);

@@ -86,9 +86,15 @@ protected:
     // The gaiji output of a book without fonts or table: the bracket forms.
     GaijiOutput Gaiji() const { return GaijiOutput(settings_); }
 
-    // The body text at `at` of the book file, decoded under the settings.
+    // The body text at `at` of the book file, decoded under the settings: plain text by the
+    // decoder made for the plain sink, LaTeX by the one for any sink, as the viewer decodes them.
     void Body(Position at) {
-        RenderBody(*file_, at, BodyReading{settings_.qzgMode, settings_.endMarkCount, TraceOf()}, Gaiji(), Sink());
+        BodyReading reading{settings_.qzgMode, settings_.endMarkCount, TraceOf()};
+        if (settings_.latexSwitch) {
+            RenderBody(*file_, at, reading, Gaiji(), Sink());
+        } else {
+            RenderBody(*file_, at, reading, Gaiji(), plain_);
+        }
     }
 
     qztest::TempDir dir_;

@@ -113,7 +113,8 @@ TEST_F(ConsoleOutputTest, ShiftJisConsoleGetsTheBytesUnchanged) {
 
 // A buffer that fills up is written out in the middle of the writes. A lead byte that ends it
 // waits for its trail byte; a full buffer that ends in a whole character (亜 ends in 0x9F, a
-// byte of the lead range) keeps nothing back. Both the write and the one-byte paths fill it.
+// byte of the lead range) keeps nothing back. The write, the one-byte and the in-place paths
+// fill it.
 TEST_F(Utf8ConsoleOutputTest, CharacterAcrossTheEndOfAFullBufferStaysWhole) {
     struct Case {
         const char* name;
@@ -150,6 +151,16 @@ TEST_F(Utf8ConsoleOutputTest, CharacterAcrossTheEndOfAFullBufferStaysWhole) {
                   }),
                   expected)
             << c.name << " (ConsolePutc)";
+        EXPECT_EQ(CaptureStdout([&] {
+                      ConsoleWrite(kStdout, std::string(c.before, 'a'));
+                      for (char byte : c.sjis + "z") {
+                          *ConsoleRoom(kStdout, 1) = byte;
+                          ConsoleWritten(kStdout, 1);
+                      }
+                      ConsoleFlush(kStdout);
+                  }),
+                  expected)
+            << c.name << " (ConsoleRoom)";
     }
 }
 

@@ -269,6 +269,49 @@ TEST_F(RenderBodyTest, UnreadableFileGivesOnlyTheLineEnd) {
     EXPECT_EQ(CaptureStdout([&] { Body({1, 0}); }), "\n");
 }
 
+// A run of characters longer than what is read ahead at once and than the run's own buffer is
+// written whole, in plain text (converted straight into the console's buffer) and in LaTeX (kept
+// in the run's buffer).
+TEST_F(RenderBodyTest, LongRunIsWrittenWhole) {
+    std::string characters;
+    for (int i = 0; i < 200; ++i) {
+        characters += i % 2 == 0 ? "亜" : "あ";
+    }
+    for (bool latex : {false, true}) {
+        SCOPED_TRACE(latex ? "LaTeX" : "plain");
+        EXPECT_EQ(Render(Jis(characters) + Esc(0x03), {.latex = latex}), characters + "\n");
+    }
+}
+
+// Where a run of JIS characters ends, eight bytes tested at once: at the first byte outside
+// 0x20-0x7F, an odd byte before it left for the decoder; whatever the bytes after that.
+TEST(JisCharactersLength, EndsAtTheFirstByteThatIsNoCharacterByte) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t length;
+    };
+    const std::string eight = "\x24\x22\x24\x24\x30\x21\x7F\x20";  // 0x20 and 0x7F are unit bytes
+    const Case cases[] = {
+        {"none", "", 0},
+        {"two groups of eight", eight + eight, 16},
+        {"an odd byte at the end", eight + "\x24\x22\x24", 10},
+        {"an escape in the first group", "\x24\x22\x1F\x0A" + eight, 2},
+        {"an escape at an odd place", "\x24\x22\x24\x1F" + eight, 2},
+        {"an escape in the second group", eight + "\x24\x22\x24\x24\x1F\x03\x24\x22", 12},
+        {"an escape after the groups", eight + "\x24\x22\x1F\x03", 10},
+        {"a gaiji code", "\x24\x22\xA1\x21" + eight, 2},
+        // 0xFF plus 0x60 carries into the byte after it
+        {"a high byte before a low one", "\x24\x22\xFF\x1F" + eight, 2},
+        {"0x80", "\x24\x22\x24\x24\x80\x21\x24\x22", 4},
+        {"0x1F last in its group", "\x24\x22\x24\x24\x24\x26\x24\x1F", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JisCharactersLength(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.length);
+    }
+}
+
 TEST_F(RenderBodyTest, TextRunsOnAcrossBlocks) {
     PlaceText(Jis("あい") + Esc(0x03), 3, 2046);
     EXPECT_EQ(CaptureStdout([&] { Body({3, 2046}); }), "あい\n");
