@@ -153,9 +153,9 @@ using Directory = std::unique_ptr<DIR, int (*)(DIR*)>;
 
 // The entry of a directory listed as `names` that stands for `component`: one spelled exactly
 // so, else the first that compares equal. A directory that could not be listed may still let
-// the component be opened as asked. One that holds no such entry gets the disc's spelling, which
-// was opened first: so it is known that no other spelling was found.
-std::string FindEntry(const std::vector<std::string>* names, std::string_view component) {
+// the component be opened as asked. None when the directory holds no such entry: then no
+// spelling of the name is there.
+std::optional<std::string> FindEntry(const std::vector<std::string>* names, std::string_view component) {
     if (names == nullptr || std::find(names->begin(), names->end(), component) != names->end()) {
         return std::string(component);
     }
@@ -165,7 +165,7 @@ std::string FindEntry(const std::vector<std::string>* names, std::string_view co
             return name;
         }
     }
-    return DiscSpelling(component);
+    return std::nullopt;
 }
 
 // Reads up to `count` bytes at `position`; returns how many were read before the end of the
@@ -300,13 +300,19 @@ std::unique_ptr<DiscFile> DiscDrive::OpenInDirectory(std::string_view name) {
         return file;
     }
     int error = errno;
-    // Else each component is looked for in its directory as DOS compared names.
+    // Else each component is looked for in its directory as DOS compared names. Where the
+    // lookup finds no other spelling than the one tried first, its open tells why it failed.
     std::string path = path_;
     for (std::string_view component : Components(name)) {
-        path += "/" + FindEntry(Listing(path), component);
+        std::optional<std::string> entry = FindEntry(Listing(path), component);
+        if (!entry) {
+            errno = error;
+            return nullptr;
+        }
+        path += "/" + *entry;
     }
     if (path == spelled) {
-        errno = error;  // the lookup found the spelling tried first: its open tells why it failed
+        errno = error;
         return nullptr;
     }
     return DiscFile::Open(path);
