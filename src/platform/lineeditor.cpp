@@ -24,6 +24,7 @@ struct EditLibrary {
     decltype(&el_init) init;
     decltype(&el_end) end;
     decltype(&el_set) set;
+    decltype(&el_wset) wideSet;
     decltype(&el_get) get;
     decltype(&el_gets) gets;
     decltype(&el_reset) reset;
@@ -48,7 +49,7 @@ const EditLibrary* Library(std::string& error) {
         void* handle = dlopen(LineEditor::kLibraryName, RTLD_NOW | RTLD_LOCAL);
         static EditLibrary library;
         if (handle == nullptr || !Look(handle, "el_init", library.init) || !Look(handle, "el_end", library.end) ||
-            !Look(handle, "el_set", library.set) || !Look(handle, "el_get", library.get) ||
+            !Look(handle, "el_set", library.set) || !Look(handle, "el_wset", library.wideSet) || !Look(handle, "el_get", library.get) ||
             !Look(handle, "el_gets", library.gets) || !Look(handle, "el_reset", library.reset) ||
             !Look(handle, "el_line", library.line) || !Look(handle, "el_insertstr", library.insert) ||
             !Look(handle, "history_init", library.historyInit) || !Look(handle, "history_end", library.historyEnd) ||
@@ -196,7 +197,9 @@ std::unique_ptr<LineEditor> LineEditor::Open(const char* programName, std::strin
     library->set(state->editor, EL_CLIENTDATA, &state->client);
     library->set(state->editor, EL_PROMPT, PromptOf);
     library->set(state->editor, EL_EDITOR, "emacs");  // before the binding, which it would undo
-    library->set(state->editor, EL_ADDFN, "qz-complete", "complete the word", Complete);
+    // Added by its wide names, which the editor keeps as they are (the narrow call copies them and
+    // never frees the copies).
+    library->wideSet(state->editor, EL_ADDFN, L"qz-complete", L"complete the word", Complete);
     library->set(state->editor, EL_BIND, "^I", "qz-complete", nullptr);
     library->set(state->editor, EL_HIST, library->record, state->history);
     library->set(state->editor, EL_GETCFN, ReadCharacter);
