@@ -24,6 +24,7 @@
 #include "format/sjis.h"
 #include "format/xlatstr.h"
 #include "platform/console.h"
+#include "platform/datadirs.h"
 
 namespace {
 
@@ -361,21 +362,6 @@ void CheckJsonCombination(const Settings& s, const KeyList& keyList) {
     }
 }
 
-// The paths of QZSHELF, separated by ':'; empty ones are left out.
-std::vector<std::string> ShelfFromEnvironment() {
-    std::vector<std::string> paths;
-    const char* value = getenv("QZSHELF");
-    for (std::string_view rest = value != nullptr ? value : ""; !rest.empty();) {
-        size_t colon = rest.find(':');
-        std::string_view path = rest.substr(0, colon);
-        if (!path.empty()) {
-            paths.emplace_back(path);
-        }
-        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    }
-    return paths;
-}
-
 // The discs of the run: a shelf (--shelf; else, without -d, QZSHELF), on which every book is the
 // default and QZNAME and QZSKIP, which name books of one disc, are not read; else the drive.
 void ChooseDiscs(Settings& settings) {
@@ -383,7 +369,8 @@ void ChooseDiscs(Settings& settings) {
         FailUsage(Tr("オプション'-d'と'--shelf'は一緒に使えません．\n"));
     }
     if (settings.shelfPaths.empty() && !settings.driveGiven) {
-        settings.shelfPaths = ShelfFromEnvironment();
+        const char* shelf = getenv("QZSHELF");
+        settings.shelfPaths = SplitPathList(shelf != nullptr ? shelf : "");
     }
     if (!settings.shelfPaths.empty()) {
         if (!settings.bookGiven) {

@@ -59,12 +59,8 @@ std::string HistoryPath() {
 
 bool OnPath(const char* program) {
     const char* path = getenv("PATH");
-    std::string list = path != nullptr ? path : "/usr/bin:/bin";
-    for (size_t at = 0; at <= list.size();) {
-        size_t end = list.find(':', at);
-        std::string directory = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? list.size() + 1 : end + 1;
-        if (!directory.empty() && access((directory + "/" + program).c_str(), X_OK) == 0) {
+    for (const std::string& directory : SplitPathList(path != nullptr ? path : "/usr/bin:/bin")) {
+        if (access((directory + "/" + program).c_str(), X_OK) == 0) {
             return true;
         }
     }

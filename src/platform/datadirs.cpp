@@ -30,11 +30,7 @@ std::vector<std::string> DataDirectories() {
         directories.push_back(user);
     }
     const char* shared = getenv("XDG_DATA_DIRS");
-    std::string list = shared != nullptr && *shared != '\0' ? shared : "/usr/local/share:/usr/share";
-    for (size_t at = 0; at <= list.size();) {
-        size_t end = list.find(':', at);
-        std::string directory = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? list.size() + 1 : end + 1;
+    for (const std::string& directory : SplitPathList(shared != nullptr && *shared != '\0' ? shared : "/usr/local/share:/usr/share")) {
         if (IsAbsolute(directory.c_str())) {
             directories.push_back(directory);
         }

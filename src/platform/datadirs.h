@@ -4,7 +4,22 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+// A list of paths as the environment gives them (PATH, QZSHELF, XDG_DATA_DIRS): separated by ':',
+// the empty ones left out.
+inline std::vector<std::string> SplitPathList(std::string_view list) {
+    std::vector<std::string> paths;
+    while (!list.empty()) {
+        size_t colon = list.find(':');
+        if (colon != 0) {
+            paths.emplace_back(list.substr(0, colon));
+        }
+        list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+    }
+    return paths;
+}
 
 // $XDG_DATA_HOME, else ~/.local/share; empty when neither can be named.
 std::string UserDataDirectory();
