@@ -91,6 +91,7 @@ namespace {
 
 // <chrono> cannot be used here: its texts have a character that code page 932 lacks.
 using bench::Now;
+using bench::ReadFile;
 using Environment = bench::Environment;
 namespace fs = std::filesystem;
 
@@ -289,13 +290,6 @@ void WriteFloorRanges(const mkbook::Book& book, const mkbook::BookImage& image, 
 
 // --- writing the work directory --------------------------------------------------------------
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 const char* const kDiscNames[] = {"inorder", "unordered"};
 
 fs::path BookFile(const fs::path& disc) { return disc / "LARGE" / "START"; }
@@ -397,35 +391,13 @@ std::vector<std::string> Arguments(const Query& query, const std::string& drive,
     return arguments;
 }
 
-struct Sample {
-    double seconds = 0;
-    long peakKilobytes = 0;
-};
-
-using Runner = std::function<Sample()>;
-
-[[noreturn]] void Failed(const std::string& program, const std::vector<std::string>& arguments, int status) {
-    fprintf(stderr, "speed_bench: %s", program.c_str());
-    for (const std::string& word : arguments) {
-        fprintf(stderr, " %s", word.c_str());
-    }
-    fprintf(stderr, " ended with status %d\n", status);
-    exit(1);
-}
+using bench::Runner;
+using bench::Sample;
 
 // A run with standard output and error to /dev/null; it must end with status `expected`.
 Runner ToDevNull(const Config& c, std::string program, std::vector<std::string> arguments, Environment environment,
                  int expected = 0) {
-    return [&c, program, arguments, environment, expected] {
-        double start = Now();
-        rusage usage;
-        int status = bench::Spawn(program, arguments, environment, c.devNull, c.devNull, usage);
-        Sample sample{Now() - start, usage.ru_maxrss};
-        if (status != expected) {
-            Failed(program, arguments, status);
-        }
-        return sample;
-    };
+    return bench::ToDevNull(std::move(program), std::move(arguments), std::move(environment), c.devNull, expected);
 }
 
 // A run with standard output to a pipe that is drained; it must write `bytes` bytes.
@@ -438,7 +410,7 @@ Runner ToPipe(const Config& c, std::string program, std::vector<std::string> arg
         int status = bench::SpawnToPipe(program, arguments, environment, c.devNull, usage, written);
         Sample sample{Now() - start, usage.ru_maxrss};
         if (status != 0) {
-            Failed(program, arguments, status);
+            bench::RunFailed(program, arguments, status);
         }
         if (written != bytes) {
             fprintf(stderr, "speed_bench: %s wrote %zu bytes, not %zu\n", program.c_str(), written, bytes);
@@ -448,36 +420,9 @@ Runner ToPipe(const Config& c, std::string program, std::vector<std::string> arg
     };
 }
 
-// The middle run of each runner (seconds and peak memory taken apart), over `rounds` rounds in
-// which each runs once in turn, after one round that is not counted.
-std::vector<Sample> Middles(const std::vector<Runner>& runners, int rounds) {
-    for (const Runner& run : runners) {
-        run();
-    }
-    std::vector<std::vector<double>> seconds(runners.size());
-    std::vector<std::vector<long>> peaks(runners.size());
-    for (int round = 0; round < rounds; ++round) {
-        for (size_t i = 0; i < runners.size(); ++i) {
-            Sample sample = runners[i]();
-            seconds[i].push_back(sample.seconds);
-            peaks[i].push_back(sample.peakKilobytes);
-        }
-    }
-    std::vector<Sample> middles;
-    for (size_t i = 0; i < runners.size(); ++i) {
-        std::sort(seconds[i].begin(), seconds[i].end());
-        std::sort(peaks[i].begin(), peaks[i].end());
-        middles.push_back({seconds[i][rounds / 2], peaks[i][rounds / 2]});
-    }
-    return middles;
-}
-
 // --- system calls ----------------------------------------------------------------------------
 
-struct Calls {
-    long total = 0;
-    std::vector<std::pair<long, std::string>> byName;  // most first
-};
+using bench::Calls;
 
 // The system calls of one run, counted by strace -f -c; none without strace. The run must end
 // with status `expected`.
@@ -486,35 +431,7 @@ std::optional<Calls> CountCalls(const Config& c, const std::string& program, con
     if (c.strace.empty()) {
         return std::nullopt;
     }
-    fs::path log = c.work / "strace.log";
-    std::vector<std::string> words = {"-f", "-c", "-o", log.string(), "--", program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    rusage usage;
-    int status = bench::Spawn(c.strace, words, environment, c.devNull, c.devNull, usage);
-    if (status != expected) {
-        Failed(c.strace, words, status);
-    }
-    // Lines: "% time seconds usecs/call calls [errors] syscall", the last one "... total".
-    Calls calls;
-    std::istringstream lines(ReadFile(log));
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::vector<std::string> words;
-        for (std::string word; fields >> word;) {
-            words.push_back(word);
-        }
-        if (words.size() < 5 || words[0].find_first_not_of("0123456789.") != std::string::npos) {
-            continue;
-        }
-        long count = std::stol(words[3]);
-        if (words.back() == "total") {
-            calls.total = count;
-        } else {
-            calls.byName.push_back({count, words.back()});
-        }
-    }
-    std::sort(calls.byName.rbegin(), calls.byName.rend());
-    return calls;
+    return bench::CountCalls(c.strace, c.work / "strace.log", program, arguments, environment, c.devNull, expected);
 }
 
 // The largest anonymous memory (RssAnon: the program's own, without the pages of files it maps,
@@ -537,15 +454,6 @@ long PeakOwnMemory(const Config& c, const std::string& program, const std::vecto
             }
         }
     }
-}
-
-// "name count, ..." of the calls that make most of the count.
-std::string Largest(const Calls& calls) {
-    std::string text;
-    for (size_t i = 0; i < calls.byName.size() && i < 4; ++i) {
-        text += (i > 0 ? ", " : "") + calls.byName[i].second + " " + std::to_string(calls.byName[i].first);
-    }
-    return text;
 }
 
 // --- tables ----------------------------------------------------------------------------------
@@ -647,7 +555,7 @@ size_t Capture(const Config& c, const std::string& program, const std::vector<st
                                     [fd](std::string_view piece) { WriteAll(fd, piece); });
     close(fd);
     if (status != 0) {
-        Failed(program, arguments, status);
+        bench::RunFailed(program, arguments, status);
     }
     return bytes;
 }
@@ -673,7 +581,7 @@ void AgainstFloor(const Config& c) {
                                             (headings ? "-headings" : "-entries") + ".out");
                 size_t bytes = Capture(c, program.path, arguments, console.environment, output);
                 std::vector<Sample> m =
-                    Middles({ToPipe(c, program.path, arguments, console.environment, bytes),
+                    bench::Middles({ToPipe(c, program.path, arguments, console.environment, bytes),
                              ToPipe(c, c.floor, {book, ranges.string(), output.string()}, console.environment, bytes)},
                             kFloorRuns);
                 table.Row({Utf8(query->name), console.name, program.name, Format("%.4f", m[0].seconds),
@@ -712,7 +620,7 @@ void UnorderedAgainstInOrder(const Config& c) {
             std::string unorderedDrive = image ? c.Image(1) : c.Disc(1).string();
             std::vector<std::string> inOrder = Arguments(*query, inOrderDrive, console);
             std::vector<std::string> unordered = Arguments(*query, unorderedDrive, console);
-            std::vector<Sample> m = Middles({ToDevNull(c, qz.path, unordered, console.environment),
+            std::vector<Sample> m = bench::Middles({ToDevNull(c, qz.path, unordered, console.environment),
                                              ToDevNull(c, qz.path, inOrder, console.environment), help},
                                             kOrderRuns);
             helps.push_back(m[2].seconds);
@@ -729,8 +637,8 @@ void UnorderedAgainstInOrder(const Config& c) {
                        Format("%.1f", PeakOwnMemory(c, qz.path, unordered, console.environment) / 1024.0)});
             if (inOrderCalls && unorderedCalls) {
                 notes.push_back(std::string(Utf8(query->name)) + ", " + driveName + ": in order " +
-                                std::to_string(inOrderCalls->total) + " (" + Largest(*inOrderCalls) + "); unordered " +
-                                std::to_string(unorderedCalls->total) + " (" + Largest(*unorderedCalls) + ")");
+                                std::to_string(inOrderCalls->total) + " (" + inOrderCalls->Most(4) + "); unordered " +
+                                std::to_string(unorderedCalls->total) + " (" + unorderedCalls->Most(4) + ")");
             }
         }
     }
@@ -774,7 +682,7 @@ void StartUp(const Config& c) {
            "runs of each, in turns; system calls counted by strace -f -c.\n\n",
            kStartRuns);
     fflush(stdout);
-    std::vector<Sample> m = Middles(runners, kStartRuns);
+    std::vector<Sample> m = bench::Middles(runners, kStartRuns);
     Table table({"run", "ms", "/ true", "/ hello", "system calls"}, 1, {38, 6, 6, 6, 6});
     for (size_t i = 0; i < rows.size(); ++i) {
         std::optional<Calls> calls = CountCalls(c, rows[i].program, rows[i].arguments, console.environment);
@@ -785,35 +693,8 @@ void StartUp(const Config& c) {
 
 // --- 4. the same outputs as the reference ----------------------------------------------------
 
-struct Outcome {
-    int status = 0;
-    std::string out, err;
-};
-
-Outcome Outputs(const std::string& program, const std::vector<std::string>& arguments,
-                const Environment& environment) {
-    Outcome outcome;
-    int err = memfd_create("stderr", MFD_CLOEXEC);
-    if (err < 0) {
-        perror("speed_bench: memfd_create");
-        exit(1);
-    }
-    rusage usage;
-    size_t bytes;
-    outcome.status = bench::SpawnToPipe(program, arguments, environment, err, usage, bytes,
-                                        [&outcome](std::string_view piece) { outcome.out += piece; });
-    char buffer[4096];
-    for (off_t at = 0;;) {
-        ssize_t n = pread(err, buffer, sizeof buffer, at);
-        if (n <= 0) {
-            break;
-        }
-        outcome.err.append(buffer, static_cast<size_t>(n));
-        at += n;
-    }
-    close(err);
-    return outcome;
-}
+using bench::Outcome;
+using bench::Outputs;
 
 // The bytes around `at` of `bytes`, in hexadecimal.
 std::string Around(const std::string& bytes, size_t at) {
@@ -891,13 +772,6 @@ bool AgainstReference(const Config& c) {
 
 fs::path ProgramDirectory() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
-std::string FindStrace() {
-    if (access("/usr/bin/strace", X_OK) == 0) {
-        return "/usr/bin/strace";
-    }
-    return access("/bin/strace", X_OK) == 0 ? "/bin/strace" : "";
-}
-
 // The UTF-8 console: the locale C.UTF-8 where it is installed, else QZCONSOLE.
 Console Utf8Console() {
     locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
@@ -931,7 +805,7 @@ int Measure(char** argv, int argc) {
     fs::path directory = ProgramDirectory();
     c.floor = (directory / "floor").string();
     c.hello = (directory / "hello").string();
-    c.strace = FindStrace();
+    c.strace = bench::FindStrace();
     c.consoles = {Utf8Console(), {"Shift-JIS", bench::CLocale(), false}};
     c.devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
     for (const std::string& path : {c.floor, c.hello}) {
