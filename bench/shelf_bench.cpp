@@ -461,12 +461,5 @@ int main(int argc, char** argv) {
         fprintf(stderr, "shelf_bench: %s\n", e.what());
         return 1;
     }
-    std::vector<char*> again = {argv[0], const_cast<char*>("--measure")};
-    for (int i = 1; i < argc; ++i) {
-        again.push_back(argv[i]);
-    }
-    again.push_back(nullptr);
-    execv("/proc/self/exe", again.data());
-    perror("shelf_bench");
-    return 1;
+    return bench::MeasureAnew(argc, argv);
 }

@@ -385,4 +385,18 @@ inline Calls CountCalls(const std::string& strace, const std::filesystem::path& 
     return calls;
 }
 
+// Starts this benchmark again as its own program with "--measure" before its arguments, in a
+// fresh process image that does not hold the memory of the preparation; returns 1 when it
+// cannot be started.
+inline int MeasureAnew(int argc, char** argv) {
+    std::vector<char*> again = {argv[0], const_cast<char*>("--measure")};
+    for (int i = 1; i < argc; ++i) {
+        again.push_back(argv[i]);
+    }
+    again.push_back(nullptr);
+    execv("/proc/self/exe", again.data());
+    perror(program_invocation_short_name);
+    return 1;
+}
+
 }  // namespace bench

@@ -848,12 +848,5 @@ int main(int argc, char** argv) {
     }
     // The programs' paths as given, the work directory too: the measuring image runs in the same
     // directory.
-    std::vector<char*> again = {argv[0], const_cast<char*>("--measure")};
-    for (int i = 1; i < argc; ++i) {
-        again.push_back(argv[i]);
-    }
-    again.push_back(nullptr);
-    execv("/proc/self/exe", again.data());
-    perror("speed_bench");
-    return 1;
+    return bench::MeasureAnew(argc, argv);
 }
