@@ -45,25 +45,6 @@ copyright = {tab 0}百科事典の著作権
 head = がくしゃ【学者】
 kana = がくしゃ
 > 学問をする人。{gaiji A121}
-[gaiji]
-width = full
-code = A121
-> ################
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> ################
 )";
 
 // A disc as a directory, and as images of each kind.
@@ -150,7 +131,7 @@ TEST(ImageTest, TheSampleBookReadsTheSameFromItsImages) {
 }
 
 TEST(ImageTest, ADiscOfTheCatalogsLayoutReadsTheSameFromItsImages) {
-    ImageDiscs discs(mkbook::CompileSource(U8(kCatalogsSource)).disc);
+    ImageDiscs discs(mkbook::CompileSource(U8(kCatalogsSource) + FramedGlyph("A121")).disc);
     for (const Build& build : kBuilds) {
         ExpectSameOnImages(discs, build,
                            {

@@ -47,7 +47,7 @@ kana = にんじん
 > 赤い根。
 )";
 
-// Two books in the catalogs layout, the second with a gaiji.
+// Two books in the catalogs layout, the second with a gaiji (its glyph follows).
 const char8_t kBetaSource[] = u8R"([disc]
 layout = catalogs
 
@@ -72,28 +72,9 @@ index = forward-kana grouped
 head = がくしゃ【学者】
 kana = がくしゃ
 > 学問をする人。{gaiji A121}
-[gaiji]
-width = full
-code = A121
-> ################
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> #..............#
-> ################
 )";
 
-// One book with a gaiji of its own.
+// One book with a gaiji of its own (its glyph follows).
 const char8_t kGammaSource[] = u8R"([disc]
 layout = catalog
 
@@ -110,25 +91,6 @@ kana = うに
 head = りんごがい
 kana = りんごがい
 > 貝。
-[gaiji]
-width = full
-code = A121
-> ################
-> ################
-> ################
-> ################
-> ################
-> ################
-> ################
-> ################
-> ################
-> ################
-> ################
-> ################
-> ################
-> ################
-> ################
-> ################
 )";
 
 // A book of the shelf: its disc's name in the shelf directory and its request on that disc alone.
@@ -147,9 +109,9 @@ public:
     ShelfDir() {
         fs::create_directory(dir_.path() / "shelf");
         mkbook::WriteDisc(mkbook::CompileSource(U8(kAlphaSource)).disc, Path("alpha"));
-        mkbook::WriteDisc(mkbook::CompileSource(U8(kBetaSource)).disc, dir_.path() / "beta-disc");
+        mkbook::WriteDisc(mkbook::CompileSource(U8(kBetaSource) + FramedGlyph("A121")).disc, dir_.path() / "beta-disc");
         MakeImage(dir_.path() / "beta-disc", Path("beta.iso"));
-        mkbook::WriteDisc(mkbook::CompileSource(U8(kGammaSource)).disc, Path("gamma"));
+        mkbook::WriteDisc(mkbook::CompileSource(U8(kGammaSource) + FramedGlyph("A121")).disc, Path("gamma"));
         std::ofstream(Path("beta.map")) << "zA121=X\n";
         std::ofstream(Path("notes.txt")) << "no disc\n";
         fs::create_directory(Path("empty"));

@@ -24,6 +24,14 @@ void MakeImage(const std::filesystem::path& directory, const std::filesystem::pa
     ASSERT_EQ(made.status, 0) << genisoimage << " is needed to make disc images: " << made.err;
 }
 
+std::string FramedGlyph(const std::string& code) {
+    std::string source = "[gaiji]\nwidth = full\ncode = " + code + "\n> ################\n";
+    for (int row = 1; row < 15; ++row) {
+        source += "> #..............#\n";
+    }
+    return source + "> ################\n";
+}
+
 std::string UsageText(const Build& build, const std::string& error) {
     std::string banner = std::string("QZ.EXE Ver.3.11 (for ") + build.name + ")";
     banner.resize(32, ' ');

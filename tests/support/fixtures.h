@@ -77,6 +77,10 @@ enum class ImageKind { kLevel1, kJolietRockRidge };
 void MakeImage(const std::filesystem::path& directory, const std::filesystem::path& image,
                ImageKind kind = ImageKind::kLevel1);
 
+// The source of a full-width gaiji `code` (as "A121") whose glyph is a frame, for the end of a
+// book's source.
+std::string FramedGlyph(const std::string& code);
+
 // The lines of `text`, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
 
