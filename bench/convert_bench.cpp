@@ -9,7 +9,6 @@
 // Usage: convert_bench
 #include <iconv.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "figures.h"
 #include "platform/console.h"
 #include "spawn.h"
 
 namespace {
 
+using bench::Middle;
 using bench::Now;
 
 constexpr size_t kTextSize = 4 << 20;
@@ -78,11 +79,6 @@ std::string ThroughIconv(iconv_t cd, const std::string& sjis) {
         }
     }
     return out;
-}
-
-double Middle(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }  // namespace

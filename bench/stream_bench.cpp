@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +22,7 @@
 
 #include "book.h"
 #include "disc.h"
+#include "figures.h"
 #include "jis.h"
 #include "largebook.h"
 #include "spawn.h"
@@ -31,6 +31,7 @@
 namespace {
 
 // <chrono> cannot be used here: its texts have a character that code page 932 lacks.
+using bench::Middle;
 using bench::Now;
 
 constexpr int kEntries = 100000;
@@ -140,11 +141,6 @@ double TimeStream(const Paths& p, bool& ok) {
         ok = false;
     }
     return seconds;
-}
-
-double Middle(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void Compare(const Paths& p, const std::vector<std::string>& keywords) {

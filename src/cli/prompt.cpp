@@ -322,6 +322,9 @@ private:
             ShowNeighbours(Joined({}), typed);
         }
         ConsoleFlushAll();
+        // Cleared after the line's work, not before it: a Ctrl-C typed just after Enter is meant
+        // for the answer.
+        ClearInterrupt();
     }
 
     // The text of the reference numbered `typed` in the answer before, if it is such a number.
@@ -410,7 +413,6 @@ private:
     // Runs the lookup of `line` after `words`, its answer kept and paged; returns the hits it
     // found, or -1 when it stopped or was interrupted.
     long AnswerQuery(const std::vector<std::string>& words, const std::string& line) {
-        ClearInterrupt();
         Answer answer(TerminalRows(), PagerCommand());
         ConsoleDivert(kStdout, &answer);
         JsonLines json;

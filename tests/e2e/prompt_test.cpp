@@ -170,6 +170,23 @@ TEST_F(PromptTest, TallAnswersGoThroughThePager) {
     EXPECT_EQ(Answer(*waiting, ":t"), kPrompt);
 }
 
+// Keys typed as soon as the prompt shows are the line editor's: the terminal is in its mode by
+// then, so that a Ctrl-D typed at once ends the prompt (the terminal's own line editing would take
+// it for the end of a line and lose it). The moment between the prompt and the editor's mode
+// would be short, so every one of many prompts is looked at as soon as it shows.
+TEST_F(PromptTest, TheEditorHasTheKeysOnceThePromptShows) {
+    auto session = Start();
+    EXPECT_TRUE(session->Editing());
+    for (int line = 1; line <= 300; ++line) {
+        session->Type("\r");
+        session->ReadUntil("\n" + kPrompt);
+        ASSERT_TRUE(session->Editing()) << "at the prompt after line " << line;
+    }
+    session->Type("\x04");
+    session->ReadUntil("\n");
+    EXPECT_EQ(session->Wait(), 0);
+}
+
 // Without a terminal the lines of standard input are a query stream.
 TEST(PromptStreamTest, WithoutATerminalTheLinesAreAQueryStream) {
     DiscDir disc(SampleDisc());

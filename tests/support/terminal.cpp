@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -104,6 +105,11 @@ std::string TerminalSession::ReadUntil(std::string_view text) {
         written.append(buffer, static_cast<size_t>(n));
     }
     return written;
+}
+
+bool TerminalSession::Editing() const {
+    termios modes{};
+    return tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
 }
 
 int TerminalSession::Wait() {

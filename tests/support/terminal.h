@@ -28,6 +28,10 @@ public:
     // kRunTimeoutSeconds have passed), `text` included.
     std::string ReadUntil(std::string_view text);
 
+    // Whether the program has the terminal in a line editor's mode, reading each key as it is
+    // typed, rather than in the terminal's own line editing.
+    bool Editing() const;
+
     // Waits for the program's end; its exit status, -1 when it did not exit normally.
     int Wait();
 
