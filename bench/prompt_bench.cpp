@@ -61,7 +61,7 @@ std::vector<std::string> Keywords() {
 // What both the prompt and the separate runs are started with: a UTF-8 console, no pager, and a
 // history of the prompt's own in the work directory.
 bench::Environment PromptEnvironment(const fs::path& work) {
-    return {"LC_ALL=C.UTF-8", "PAGER=", "XDG_STATE_HOME=" + (work / "state").string()};
+    return {"LC_ALL=C.UTF-8", "PAGER=", "NO_COLOR=1", "XDG_STATE_HOME=" + (work / "state").string()};
 }
 
 struct Setup {

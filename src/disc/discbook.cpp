@@ -3,6 +3,7 @@
 
 #include "engine/print.h"
 #include "format/bookformat.h"
+#include "gaiji/gaijitable.h"
 
 Book::Book(Disc& disc, BookChoice choice, std::unique_ptr<DiscFile> file)
     : disc_(disc), choice_(std::move(choice)), file_(std::move(file)) {}
@@ -26,6 +27,13 @@ const std::vector<CompoundSearch>& Book::Compounds(const Trace& trace, Reporter&
         compounds_ = LoadCompound(*file_, Table(trace, reporter), Title(), QzgMode(), trace, reporter);
     }
     return *compounds_;
+}
+
+const std::optional<std::string>& Book::MapFile() {
+    if (!mapFile_) {
+        mapFile_ = FindBookMap(Directory(), DiscPath());
+    }
+    return *mapFile_;
 }
 
 std::vector<FontPlace> Book::Fonts(const Trace& trace, Reporter& reporter) {

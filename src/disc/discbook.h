@@ -36,6 +36,9 @@ public:
     const BlockTable& Table(const Trace& trace, Reporter& reporter);
     const std::vector<CompoundSearch>& Compounds(const Trace& trace, Reporter& reporter);
 
+    // The gaiji map that the book finds by itself (FindBookMap), looked for at the first call.
+    const std::optional<std::string>& MapFile();
+
     // The gaiji fonts, the half-width one first: the gaiji files of the second catalog layout
     // (opened at the first call; a missing one is passed over), or the font blocks of the book
     // file that its table lists.
@@ -47,6 +50,7 @@ private:
     std::unique_ptr<DiscFile> file_;
     std::optional<BlockTable> table_;
     std::optional<std::vector<CompoundSearch>> compounds_;
+    std::optional<std::optional<std::string>> mapFile_;
     bool gaijiFilesOpened_ = false;
     std::unique_ptr<DiscFile> halfWidthGaiji_;
     std::unique_ptr<DiscFile> fullWidthGaiji_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -147,7 +148,10 @@ BookEnd RunBook(BookRun& run, const KeyList& keyList, size_t& hits) {
     }
     const std::vector<CompoundSearch>& compounds = run.book.Compounds(run.trace, reporter);
     ListCompound(run, compounds);
-    BookPlace place{run.book.Title(), run.book.Directory(), run.book.DiscPath()};
+    std::function<const std::optional<std::string>&()> map = [&run]() -> const std::optional<std::string>& {
+        return run.book.MapFile();
+    };
+    BookPlace place{run.book.Title(), run.book.Directory(), map};
     GaijiOutput gaiji = GaijiSetup(s, place, run.book.Fonts(run.trace, reporter), run.nextDisplayCode, reporter);
     if (s.copyrightSwitch) {
         PlainSink plain;

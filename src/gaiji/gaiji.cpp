@@ -293,7 +293,7 @@ GaijiOutput GaijiSetup(const Settings& settings, const BookPlace& place, const s
         output.UseTable(LoadGaijiTable(tableName, settings.latexSwitch, Trace{settings.verboseSwitch}));
     } else if (settings.useMapSwitch && ConsoleIsUtf8()) {
         // A Shift-JIS console writes the display codes, as the DOS programs did.
-        if (std::optional<std::string> map = FindBookMap(directory, place.discPath)) {
+        if (const std::optional<std::string>& map = place.map()) {
             if (std::optional<GaijiTable> table = LoadGaijiMap(*map, Trace{settings.verboseSwitch})) {
                 output.UseTable(std::move(*table));
             }

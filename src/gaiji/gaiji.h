@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,16 +50,17 @@ struct FontPlace {
     uint32_t block;
 };
 
-// The book whose gaiji are prepared: its title, its directory and the path of its disc.
+// The book whose gaiji are prepared: its title, its directory, and the map it finds by itself
+// (FindBookMap), asked for only where it is used.
 struct BookPlace {
     const std::string& title;
     const std::string& directory;
-    const std::string& discPath;
+    const std::function<const std::optional<std::string>&()>& map;
 };
 
 // Prepares the gaiji of one book run under `settings`: the template head (-mg), the table (-tg;
 // its name by default the book's `directory`), else on a UTF-8 console the map the book finds by
-// itself (FindBookMap) unless -ug, and the `fonts`, the half-width one first: each
+// itself unless -ug, and the `fonts`, the half-width one first: each
 // gaiji gets the next display code from `nextDisplayCode` on, which goes on counting from book to
 // book of a run, its glyph registered (-lg) or drawn (-mg). `title` names the book.
 GaijiOutput GaijiSetup(const Settings& settings, const BookPlace& place, const std::vector<FontPlace>& fonts,
