@@ -1,25 +1,20 @@
 // prompt: the lines are read with the line editor (platform/lineeditor), its history kept in
-// $XDG_STATE_HOME/qz/history. An answer is kept (ConsoleDivert) until it is known whether it is
-// taller than the terminal: then it goes through the user's pager ($PAGER, else less -R), else
-// to the terminal. Ctrl-C abandons the line being typed or the answer being written, and the
-// prompt comes back; Ctrl-D and :q end it.
+// $XDG_STATE_HOME/qz/history; each answer goes to the console through an `Answer`, which pages it
+// when it is taller than the terminal. Ctrl-C abandons the line being typed or the answer being
+// written, and the prompt comes back; Ctrl-D and :q end it.
 #include "cli/prompt.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <clocale>
 #include <csignal>
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "cli/answer.h"
 #include "cli/cmdline.h"
 #include "cli/querystream.h"
 #include "cli/stopreport.h"
@@ -33,12 +28,9 @@
 #include "text/jsonout.h"
 #include "text/terminalsink.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kHistorySize = 1000;
-constexpr size_t kAnswerKept = 1 << 20;  // an answer longer than this goes to the pager at once
 constexpr size_t kNeighbours = 5;        // the keys shown on either side of a word not found
 
 constexpr const char* kCommands[] = {":books", ":book", ":t", ":json", ":q", ":help"};
@@ -56,161 +48,6 @@ std::string HistoryPath() {
     std::string state = UserStateDirectory();
     return state.empty() ? "" : state + "/qz/history";
 }
-
-bool OnPath(const char* program) {
-    const char* path = getenv("PATH");
-    for (const std::string& directory : SplitPathList(path != nullptr ? path : "/usr/bin:/bin")) {
-        if (access((directory + "/" + program).c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The pager's command, for the shell: $PAGER (set empty: none), else less -R where less is there.
-std::string PagerCommand() {
-    if (const char* pager = getenv("PAGER")) {
-        return pager;
-    }
-    return OnPath("less") ? "less -R" : "";
-}
-
-int TerminalRows() {
-    winsize size{};
-    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : 24;
-}
-
-// Writes to `fd` what it takes, until an interrupt; false when it takes no more.
-bool WriteOut(int fd, const char* data, size_t size) {
-    while (size > 0 && !InterruptRequested()) {
-        ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return size == 0;
-}
-
-// The pager, reading on its standard input what is written to it, run by the shell.
-class Pager {
-public:
-    static std::unique_ptr<Pager> Start(const std::string& command) {
-        int ends[2];
-        if (command.empty() || pipe2(ends, O_CLOEXEC) != 0) {
-            return nullptr;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
-        // The pager gets the broken pipe signal back, which the prompt ignores.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-        pid_t pid;
-        int failed = posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char**>(argv), environ);
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-        close(ends[0]);
-        if (failed != 0) {
-            close(ends[1]);
-            return nullptr;
-        }
-        return std::unique_ptr<Pager>(new Pager(pid, ends[1]));
-    }
-
-    // What the pager takes: nothing more once it has ended (the user left it).
-    void Write(const char* data, size_t size) { open_ = open_ && WriteOut(input_, data, size); }
-
-    // Closes its input and waits until the user leaves it; an interrupt, which may have come
-    // before the pager was there to get it, ends it.
-    ~Pager() {
-        close(input_);
-        bool ended = false;
-        int status;
-        while (true) {
-            if (InterruptRequested() && !ended) {
-                kill(pid_, SIGTERM);
-                ended = true;
-            }
-            if (waitpid(pid_, &status, 0) >= 0 || errno != EINTR) {
-                return;
-            }
-        }
-    }
-
-private:
-    Pager(pid_t pid, int input) : pid_(pid), input_(input) {}
-    pid_t pid_;
-    int input_;
-    bool open_ = true;
-};
-
-// One answer: kept until it is known to be taller than the terminal, then paged; else written
-// to the terminal at its end.
-class Answer : public ConsoleDiversion {
-public:
-    Answer(int rows, std::string pagerCommand) : rows_(rows), pagerCommand_(std::move(pagerCommand)) {}
-
-    void Write(const char* data, size_t size) override {
-        if (pager_ != nullptr) {
-            pager_->Write(data, size);
-        } else if (direct_) {
-            WriteOut(STDOUT_FILENO, data, size);
-        } else {
-            kept_.append(data, size);
-            if (kept_.size() > kAnswerKept) {
-                Page();
-            }
-        }
-    }
-
-    // Writes out what is kept, through the pager when it is taller than the terminal.
-    void Finish() {
-        if (pager_ == nullptr && !direct_ && Lines() >= rows_ - 1) {
-            Page();
-        }
-        WriteOut(STDOUT_FILENO, kept_.data(), kept_.size());
-        kept_.clear();
-        pager_.reset();
-    }
-
-private:
-    int Lines() const {
-        int lines = 0;
-        for (char c : kept_) {
-            lines += c == '\n' ? 1 : 0;
-        }
-        return lines;
-    }
-
-    // Sends what is kept and what follows to the pager, or without one to the terminal.
-    void Page() {
-        pager_ = Pager::Start(pagerCommand_);
-        if (pager_ != nullptr) {
-            pager_->Write(kept_.data(), kept_.size());
-        } else {
-            direct_ = true;
-            WriteOut(STDOUT_FILENO, kept_.data(), kept_.size());
-        }
-        kept_.clear();
-    }
-
-    int rows_;
-    std::string pagerCommand_;
-    std::string kept_;
-    std::unique_ptr<Pager> pager_;
-    bool direct_ = false;  // no pager could be started: written to the terminal as it comes
-};
 
 // What a run writes on a stream that the prompt keeps to itself: the headings that Tab offers.
 class Kept : public ConsoleDiversion {
@@ -413,7 +250,7 @@ private:
     // Runs the lookup of `line` after `words`, its answer kept and paged; returns the hits it
     // found, or -1 when it stopped or was interrupted.
     long AnswerQuery(const std::vector<std::string>& words, const std::string& line) {
-        Answer answer(TerminalRows(), PagerCommand());
+        Answer answer;
         ConsoleDivert(kStdout, &answer);
         JsonLines json;
         AnswerNotes notes;

@@ -38,7 +38,7 @@ const std::map<std::string, int> kLayers = {
     {"search/indexcon", 10}, {"disc/discbook", 10}, {"text/title", 11}, {"text/dump", 11}, {"cli/cmdline", 11},
     {"search/indexsearch", 12}, {"search/neighbours", 12}, {"text/results", 12}, {"text/jsonout", 12},
     // the engine: a command line's run on a session's disc, and the query stream
-    {"engine/lookup", 13}, {"cli/querystream", 14}, {"cli/prompt", 15},
+    {"engine/lookup", 13}, {"cli/querystream", 14}, {"cli/prompt", 15}, {"cli/answer", 4},
     // the program entry
     {"cli/main", 16},
 };
