@@ -272,6 +272,9 @@ private:
             ConsoleWrite(kStdout, "\n");
             return -1;
         }
+        // The answer is written in the editor's mode, which the next prompt takes anyway: changed
+        // before the answer is written, the terminal's mode waits for nothing to drain.
+        editor_.TakeTerminal();
         answer.Finish();
         ClearInterrupt();
         if (!notes.references.empty()) {

@@ -218,7 +218,7 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt) {
     // The terminal in the editor's mode before the prompt is written (libedit would set it after):
     // a key typed as soon as the prompt shows is the editor's, not the terminal's own line
     // editing's, which would take Ctrl-D for the end of a line and lose it.
-    state_->library.set(state_->editor, EL_PREP_TERM, 1);
+    TakeTerminal();
     int count = 0;
     const char* line = state_->library.gets(state_->editor, &count);
     if (line == nullptr && InterruptRequested()) {
@@ -237,6 +237,8 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt) {
     }
     return text;
 }
+
+void LineEditor::TakeTerminal() { state_->library.set(state_->editor, EL_PREP_TERM, 1); }
 
 void LineEditor::SetCompleter(Completer completer) { state_->client.completer = std::move(completer); }
 

@@ -30,6 +30,11 @@ public:
     // A line abandoned by an interrupt comes back empty.
     std::optional<std::string> ReadLine(const std::string& prompt);
 
+    // Puts the terminal in the editor's mode now, as ReadLine does before its prompt: output is
+    // written as ever (line ends and all), keys are no longer echoed by the terminal itself, and
+    // the change costs no wait for output written before it.
+    void TakeTerminal();
+
     // What Tab offers for the word before the cursor (the text after the last blank before it):
     // the words that may stand there. One is put in place of the word; of several, what they all
     // begin with, and they are listed below the line.
