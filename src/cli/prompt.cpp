@@ -262,6 +262,7 @@ private:
         int status = kExitFailure;
         try {
             status = RunQueryLine(session_, words, line, command, modes_.json ? &json : nullptr, StopPlace{true, ""}, hits);
+            json.Flush();
             ConsoleFlush(kStdout);
         } catch (const ConsoleInterrupted&) {
             // the answer is abandoned: what it wrote so far is dropped with it

@@ -147,9 +147,6 @@ int RunQueryLine(Session& session, const std::vector<std::string>& words, const 
         ReportStop(stop, command.programName, place);
         status = kExitFailure;
     }
-    if (json != nullptr) {
-        json->Flush();
-    }
     return status;
 }
 

@@ -24,7 +24,7 @@ void ParseQueryLine(const std::vector<std::string>& words, const std::string& li
 
 // Runs the query of `line`: the command line `words` followed by the line's words, on `session`,
 // with `command` the settings of the command line; JSON Lines go to `json` (null without
-// --json). A stop is reported as arising at `place`. Returns the query's status; `hits` counts
+// --json), which the caller writes out. A stop is reported as arising at `place`. Returns the query's status; `hits` counts
 // the hits written.
 int RunQueryLine(Session& session, const std::vector<std::string>& words, const std::string& line,
                  const Settings& command, JsonLines* json, const StopPlace& place, size_t& hits);
