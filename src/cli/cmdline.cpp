@@ -10,6 +10,7 @@
 #include "cli/cmdline.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,8 @@ enum class Option {
     kQueries,
     kShelf,
     kInteractive,
+    kFullText,
+    kFullTextIndex,
     kUnknown,
     kKeyword,
 };
@@ -94,13 +97,14 @@ constexpr OptionRow kOptionTable[] = {
     {"--help", false, Option::kLongHelp},        {"--version", false, Option::kVersion},
     {"--json", false, Option::kJson},            {"--queries", false, Option::kQueries},
     {"--shelf", false, Option::kShelf},          {"--interactive", false, Option::kInteractive},
+    {"--fulltext", false, Option::kFullText},    {"--fulltext-index", false, Option::kFullTextIndex},
 };
 
 // The options that a line of a query stream may hold: those that shape one lookup.
 constexpr Option kLineOptions[] = {Option::kTitle,    Option::kAgreement, Option::kCondition,
                                    Option::kCompound, Option::kEndCount,  Option::kBook,
                                    Option::kLatex,    Option::kUnuseGaiji, Option::kTableGaiji,
-                                   Option::kKeyword};
+                                   Option::kFullText, Option::kKeyword};
 
 // The options that write something other than entries and listings, which JSON Lines cannot
 // carry; each word stands for the option in the message.
@@ -234,6 +238,36 @@ void AddKeyword(KeyList& keyList, const std::string& word, Words& words, Current
     }
 }
 
+// Whether the Shift-JIS `text` holds something other than blanks (the ideographic space among them).
+bool HoldsTerms(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (IsSjisLeadByte(byte) && i + 1 < text.size()) {
+            if (byte != 0x81 || static_cast<unsigned char>(text[i + 1]) != 0x40) {
+                return true;
+            }
+            ++i;
+        } else if (!isspace(byte)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// --fulltext and its search text, a keyword of its own kind that narrows as the others do.
+void AddFullText(KeyList& keyList, Words& words, const Settings& settings) {
+    CheckRoom(keyList);
+    constexpr char kNoTerms[] = N_("オプション'--fulltext'の後ろに検索する語がありません．\n");
+    KeyEntry entry;
+    entry.ref = kFullTextSearch;
+    entry.arg = KeywordFromConsole(TakeArgument(words, kNoTerms), settings.qzgMode);
+    if (!HoldsTerms(entry.arg)) {
+        FailUsage(Tr(kNoTerms));
+    }
+    entry.key = entry.arg;
+    keyList.push_back(std::move(entry));
+}
+
 void AddDump(KeyList& keyList, int16_t kind, Words& words) {
     CheckRoom(keyList);
     if (words.AtEnd() || words.PeekIsOption()) {
@@ -337,6 +371,8 @@ void ActOnWord(const char* word, bool inLine, Words& words, KeyList& keyList, Cu
         s.interactiveSwitch = true;
         s.interactiveAt = words.next - 1;
         break;
+    case Option::kFullText: AddFullText(keyList, words, s); break;
+    case Option::kFullTextIndex: s.fullTextIndexSwitch = true; break;
     case Option::kHelp: FailUsage("");
     case Option::kLongHelp: throw Stop{Stop::Kind::kHelp, kExitNormal, "", "", false};
     case Option::kVersion: throw Stop{Stop::Kind::kVersion, kExitNormal, "", "", false};
@@ -378,6 +414,9 @@ void ChooseDiscs(Settings& settings) {
             settings.skipList.clear();
         }
         return;
+    }
+    if (settings.fullTextIndexSwitch && !settings.bookGiven) {
+        settings.bookRequest = "a";  // the full-text indexes of every book of the disc
     }
     // Without -d (and without the drive a stream's command line found) the drive comes from
     // QZDRIVE or the mount table, which is read only then.
@@ -449,7 +488,8 @@ void ParseCmdLine(const std::vector<std::string>& words, size_t lineStart, Setti
         FailUsage(Tr("オプション'--interactive'と'--queries'は一緒に使えません．\n"));
     }
     TraceWrite("%s", traced.c_str());
-    if (keyList.empty() && !AnythingToList(settings) && !settings.queriesSwitch && !settings.interactiveSwitch) {
+    if (keyList.empty() && !AnythingToList(settings) && !settings.queriesSwitch && !settings.interactiveSwitch &&
+        !settings.fullTextIndexSwitch) {
         FailUsage(Tr(msg::kNoKeyword));
     }
 }

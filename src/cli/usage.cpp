@@ -37,6 +37,8 @@ constexpr const char* kLongOptionList[] = {
     N_("   --queries <File>  | ファイルの各行を検索する(-は標準入力)"),
     N_("     --shelf <Path>  | 本棚の全部の本を検索する(環境変数QZSHELFでも可)"),
     N_("      --interactive  | プロンプトで次々に検索する"),
+    N_("  --fulltext <Text>  | 本文にTextの語を全部含む項目を検索する"),
+    N_("   --fulltext-index  | 選んだ本の全文索引を作る"),
     N_("   --help --version  | 使い方 / 版数表示"),
 };
 

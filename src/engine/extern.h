@@ -41,6 +41,7 @@ struct Settings {
     bool queriesSwitch = false;          // --queries: the lookups are the lines of a stream
     std::string queriesName;             // --queries argument: a file, or "-" for standard input
     size_t queriesAt = 0;                // the word of --queries on the command line
+    bool fullTextIndexSwitch = false;    // --fulltext-index: build the full-text index of each chosen book
     bool interactiveSwitch = false;      // --interactive: the lookups are typed at a prompt
     size_t interactiveAt = 0;            // the word of --interactive on the command line
     AnswerNotes* answerNotes = nullptr;  // an answer at the prompt's terminal: styled, its references noted
@@ -51,6 +52,7 @@ enum SearchKind : int16_t {
     kAgreementSearch = 1,
     kConditionSearch = 2,
     kCompoundSearch = 3,
+    kFullTextSearch = 4,  // --fulltext: `key` is the search text
     kHexDump = 5,
     kStringDump = 6,
 };

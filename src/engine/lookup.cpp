@@ -112,6 +112,7 @@ size_t SearchKeywords(BookRun& run, KeyList keyList, const BlockTable& table,
     HitSet previous(s.titleSwitch);
     HitSet current(s.titleSwitch);
     BookSearch search{pages, table, compounds, current, previous};
+    std::string matchTerms;  // the search texts of the full-text keywords, for the JSON spans of their matches
     for (KeyEntry& entry : keyList) {
         if (entry.ref == kHexDump) {
             HexDump(file, HexToLong(entry.key.c_str()), HexToLong(entry.arg.c_str()), s.qzgMode);
@@ -122,14 +123,21 @@ size_t SearchKeywords(BookRun& run, KeyList keyList, const BlockTable& table,
             StrDump({file, s.qzgMode, run.trace, gaiji, plain}, HexToLong(entry.key.c_str()), HexToLong(entry.arg.c_str()));
             return 0;
         }
-        if (IndexSearch(search, entry) == 0 || current.Empty()) {
+        if (entry.ref == kFullTextSearch) {
+            run.session.FullText().Search({run.book, pages, table, compounds, s}, entry, current, previous);
+            current.Settle();
+            matchTerms += entry.key + ' ';
+        } else if (IndexSearch(search, entry) == 0) {
+            return 0;
+        }
+        if (current.Empty()) {
             return 0;
         }
         previous = std::move(current);
         current = HitSet(s.titleSwitch);
     }
     if (run.json != nullptr) {
-        return WriteJsonHits(*run.json, run.book, previous, s, gaiji);
+        return WriteJsonHits(*run.json, run.book, previous, s, gaiji, FullTextTerms(matchTerms));
     }
     PrintResults(run.book, previous, s, gaiji);
     return previous.Hits().size();
@@ -157,8 +165,13 @@ BookEnd RunBook(BookRun& run, const KeyList& keyList, size_t& hits) {
         PlainSink plain;
         ShowCopyright({run.book.File(), s.qzgMode, run.trace, gaiji, plain}, table);
     }
+    if (s.fullTextIndexSwitch) {
+        PageReader pages(run.book.File(), s.qzgMode, run.trace);
+        run.session.FullText().Prepare({run.book, pages, table, compounds, s});
+    }
     if (keyList.empty()) {
-        return BookEnd::kNoKeywords;
+        // Building the full-text indexes of the chosen books is the run's work on each of them.
+        return s.fullTextIndexSwitch ? BookEnd::kDone : BookEnd::kNoKeywords;
     }
     hits += SearchKeywords(run, keyList, table, compounds, gaiji);
     return BookEnd::kDone;

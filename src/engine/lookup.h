@@ -1,7 +1,7 @@
 // lookup: the viewer's work on a disc for one command line: the book listing, the choice of the
 // books, and for each book its listings, gaiji, copyright text, keywords and results. A session
-// keeps the disc, or the discs of a shelf, and the books it opened, so that the command lines of a
-// query stream open each of them once.
+// keeps the disc, or the discs of a shelf, the books it opened and their full-text indexes, so that
+// the command lines of a query stream open each of them once.
 #pragma once
 
 #include <map>
@@ -14,6 +14,7 @@
 #include "disc/discbook.h"
 #include "disc/shelf.h"
 #include "engine/extern.h"
+#include "engine/fulltext.h"
 
 class JsonLines;
 class Reporter;
@@ -29,6 +30,7 @@ public:
     Disc& TheDisc() { return *disc_; }
     Shelf* TheShelf() { return shelf_.get(); }
     Reporter& Reports() { return reporter_; }
+    FullTextIndexes& FullText() { return fullText_; }
 
     // The book that `request` (upper-cased) names, opened at the first request for it. On a
     // disc of several books an empty request lists them and stops the run; a book file that does
@@ -49,6 +51,7 @@ private:
     std::unique_ptr<Disc> disc_;
     std::unique_ptr<Shelf> shelf_;
     Reporter& reporter_;
+    FullTextIndexes fullText_{reporter_};
     std::string lastTitle_;
     // By disc, and on it by catalog entry or by the directory asked for.
     std::map<std::pair<const Disc*, std::string>, std::unique_ptr<Book>> books_;

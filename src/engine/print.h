@@ -20,6 +20,7 @@ enum ExitStatus {
     kExitNormal = 0,          // a normal run, whether or not anything was found
     kExitUnknownEntryId = 1,  // an index page holds an entry id that the searches do not know
     kExitFailure = 2,         // every other stop
+    kExitInterrupted = 130,   // an interrupt (SIGINT) that ended the building of a full-text index
 };
 
 // Whether the trace of -v is written. It goes to standard output, between the results.
@@ -84,4 +85,9 @@ public:
     virtual void Warn(const std::string& bookTitle, const std::string& message) = 0;
     // The stop of one book of a shelf, after which the run goes on with the next book.
     virtual void BookStopped(const Stop& stop) { Warn(stop.bookTitle, stop.message); }
+    // How far the work on the book `bookTitle` has come: `done` of `total` (a full-text index
+    // being built); called at the start with 0 and at the end with `total`.
+    virtual void Progress(const std::string& bookTitle, size_t done, size_t total) {
+        (void)bookTitle, (void)done, (void)total;
+    }
 };

@@ -1,4 +1,4 @@
-// datadirs: the XDG base directories of data and state, read from the environment at each call.
+// datadirs: the XDG base directories of data, state and cache, read from the environment at each call.
 #include "platform/datadirs.h"
 
 #include <cstdlib>
@@ -23,6 +23,8 @@ std::string UserDirectory(const char* variable, const char* belowHome) {
 std::string UserDataDirectory() { return UserDirectory("XDG_DATA_HOME", "/.local/share"); }
 
 std::string UserStateDirectory() { return UserDirectory("XDG_STATE_HOME", "/.local/state"); }
+
+std::string UserCacheDirectory() { return UserDirectory("XDG_CACHE_HOME", "/.cache"); }
 
 std::vector<std::string> DataDirectories() {
     std::vector<std::string> directories;

@@ -1,6 +1,6 @@
 // datadirs: where a user's data and state and the system's shared data lie, as the XDG base
-// directories name them: the glyph store, the gaiji maps of books and the prompt's history are
-// kept there, each under "qz".
+// directories name them: the glyph store, the gaiji maps of books, the prompt's history and the
+// full-text indexes are kept there, each under "qz".
 #pragma once
 
 #include <string>
@@ -26,6 +26,9 @@ std::string UserDataDirectory();
 
 // $XDG_STATE_HOME, else ~/.local/state; empty when neither can be named.
 std::string UserStateDirectory();
+
+// $XDG_CACHE_HOME, else ~/.cache; empty when neither can be named.
+std::string UserCacheDirectory();
 
 // The user's data directory first, then each directory of $XDG_DATA_DIRS (by default
 // /usr/local/share and /usr/share), in that order; only absolute ones.

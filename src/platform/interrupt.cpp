@@ -7,12 +7,16 @@ namespace {
 
 volatile sig_atomic_t gInterrupted = 0;
 struct sigaction gBefore;
+int gCatching = 0;  // CatchInterrupt calls not yet put back: only the outermost pair sets the handler
 
 void NoteInterrupt(int) { gInterrupted = 1; }
 
 }  // namespace
 
 void CatchInterrupt() {
+    if (gCatching++ > 0) {
+        return;
+    }
     struct sigaction action = {};
     action.sa_handler = NoteInterrupt;
     sigemptyset(&action.sa_mask);
@@ -20,7 +24,11 @@ void CatchInterrupt() {
     sigaction(SIGINT, &action, &gBefore);
 }
 
-void RestoreInterrupt() { sigaction(SIGINT, &gBefore, nullptr); }
+void RestoreInterrupt() {
+    if (--gCatching == 0) {
+        sigaction(SIGINT, &gBefore, nullptr);
+    }
+}
 
 bool InterruptRequested() { return gInterrupted != 0; }
 

@@ -18,7 +18,7 @@ std::vector<std::string> KeysOfPage(PageReader& pages) {
     std::vector<std::string> keys;
     bool grouped = pages.PageFlags() & kGroupFlag;
     for (uint16_t i = 0, count = pages.PageEntryCount(); i < count; ++i) {
-        uint8_t id = grouped ? pages.IdxByte() : kPlainEntry;
+        uint8_t id = grouped ? pages.IdxByte() : uint8_t{kPlainEntry};
         uint8_t length = pages.IdxByte();
         if (id == kGroupHeader) {
             pages.IdxOffset(static_cast<int16_t>(2 + length));

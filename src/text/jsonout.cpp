@@ -4,11 +4,14 @@
 // encoding, UTF-8 on a UTF-8 console.
 #include "text/jsonout.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "disc/discbook.h"
 #include "format/bookformat.h"
 #include "format/sjis.h"
+#include "format/textfold.h"
 #include "format/utf8.h"
 #include "gaiji/gaiji.h"
 #include "platform/console.h"
@@ -177,6 +180,26 @@ std::string SpanRecorder::SpansJson() const {
     return out + "]";
 }
 
+void SpanRecorder::MarkMatches(const std::vector<std::string>& terms) {
+    std::string folded = FoldText(utf8_);
+    std::vector<std::pair<size_t, size_t>> places;  // byte offset in the folded text, term
+    for (size_t term = 0; term < terms.size(); ++term) {
+        for (size_t at : TermPlaces(folded, terms[term])) {
+            places.emplace_back(at, term);
+        }
+    }
+    std::sort(places.begin(), places.end());
+    // Folding keeps the characters in their places, so a byte offset of the folded text is the
+    // code point offset that the characters before it make.
+    size_t counted = 0;
+    size_t codePoints = 0;
+    for (const auto& [at, term] : places) {
+        codePoints += CountCodePoints(std::string_view(folded).substr(counted, at - counted));
+        counted = at;
+        spans_.push_back({"match", codePoints, codePoints + CountCodePoints(terms[term]), 0, false});
+    }
+}
+
 void JsonLines::Write(const std::string& members) {
     pending_ += '{';
     if (query_ > 0) {
@@ -197,7 +220,7 @@ void JsonLines::Flush() {
 }
 
 size_t WriteJsonHits(JsonLines& json, Book& book, const HitSet& hits, const Settings& settings,
-                     const GaijiOutput& gaiji) {
+                     const GaijiOutput& gaiji, const std::vector<std::string>& matchTerms) {
     std::string bookMembers = BookMembers(book);
     Trace trace{settings.verboseSwitch};
     BodyReading reading{settings.qzgMode, settings.endMarkCount, trace};
@@ -218,6 +241,7 @@ size_t WriteJsonHits(JsonLines& json, Book& book, const HitSet& hits, const Sett
         } else {
             SpanRecorder text(json.Conversion());
             RenderBody(book.File(), hit.text, reading, gaiji, text);
+            text.MarkMatches(matchTerms);
             members += ",\"text\":" + text.Json() + ",\"spans\":" + text.SpansJson();
         }
         json.Write(members);

@@ -55,6 +55,10 @@ public:
     // the text leaves open ends with it.
     std::string SpansJson() const;
 
+    // Adds a "match" span, after the others, for each place where one of the folded `terms` of a
+    // full-text search matches the text (textfold), in the order of the places.
+    void MarkMatches(const std::vector<std::string>& terms);
+
 private:
     struct Span {
         const char* kind;
@@ -97,9 +101,10 @@ private:
 // The objects of a lookup's hits, of the books of a catalog listing (the first `listed`
 // entries of the disc's catalog), of the books of a shelf (numbered across it), of a book's
 // search kinds and of the items of compound search `number`, and the
-// summary of a query. WriteJsonHits returns the number of hits it wrote.
+// summary of a query. WriteJsonHits returns the number of hits it wrote; the places in their
+// texts where one of the folded `matchTerms` of a full-text search matches are spans of their own.
 size_t WriteJsonHits(JsonLines& json, Book& book, const HitSet& hits, const Settings& settings,
-                     const GaijiOutput& gaiji);
+                     const GaijiOutput& gaiji, const std::vector<std::string>& matchTerms = {});
 void WriteJsonBooks(JsonLines& json, Disc& disc, size_t listed);
 void WriteJsonShelfBooks(JsonLines& json, Shelf& shelf);
 void WriteJsonSearchKinds(JsonLines& json, Book& book, const BlockTable& table);

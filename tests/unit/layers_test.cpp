@@ -21,7 +21,7 @@ const std::map<std::string, int> kLayers = {
     {"format/bookformat", 0}, {"format/sjis", 0}, {"format/utf8", 0}, {"format/cp932table", 0},
     {"platform/datadirs", 0},
     // stored keys compared on their codes, code page 932, and the platform layer
-    {"format/bookkey", 1}, {"format/cp932", 1},
+    {"format/bookkey", 1}, {"format/cp932", 1}, {"format/textfold", 1}, {"platform/sqlite", 1},
     {"platform/glyphstore", 1}, {"platform/cdrom", 1}, {"platform/isoimage", 1}, {"platform/eject", 1},
     {"platform/filemapping", 1}, {"platform/interrupt", 1}, {"platform/lineeditor", 2},
     {"platform/discfile", 2}, {"platform/display", 2}, {"platform/console", 3}, {"platform/language", 4},
@@ -30,12 +30,14 @@ const std::map<std::string, int> kLayers = {
     // settings, stops and the trace, conversions, the sinks of the text decoders
     {"engine/extern", 5}, {"engine/print", 5}, {"cli/usage", 6}, {"format/readnum", 6}, {"format/chkkey", 6},
     {"format/xlatstr", 6}, {"text/textsink", 6}, {"text/terminalsink", 7}, {"search/hitlist", 6}, {"cli/stopreport", 7},
+    {"search/fulltextindex", 7},
     // book access
     {"disc/catalog", 7}, {"disc/getdrv", 7}, {"disc/shelf", 8}, {"disc/pageent", 8}, {"search/indexio", 8}, {"gaiji/gaijitable", 8},
     {"disc/indexcpd", 9},
     // gaiji, searches and decoders
     {"gaiji/gaiji", 9}, {"search/indexpre", 9}, {"text/honmon", 10}, {"search/indexagr", 10},
     {"search/indexcon", 10}, {"disc/discbook", 10}, {"text/title", 11}, {"text/dump", 11}, {"cli/cmdline", 11},
+    {"search/allentries", 11}, {"engine/fulltext", 12},
     {"search/indexsearch", 12}, {"search/neighbours", 12}, {"text/results", 12}, {"text/jsonout", 12},
     // the engine: a command line's run on a session's disc, and the query stream
     {"engine/lookup", 13}, {"cli/querystream", 14}, {"cli/prompt", 15}, {"cli/answer", 4},

@@ -1,0 +1,300 @@
+// fulltext: an index is built into a temporary file beside its place and renamed there only when
+// it is complete, so an interrupt, a full disc or a second process building the same index
+// leaves no half index under its name. While it is built an interrupt is caught, so that the
+// temporary file is removed before the run ends.
+#include "engine/fulltext.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "disc/discbook.h"
+#include "engine/print.h"
+#include "format/textfold.h"
+#include "gaiji/gaiji.h"
+#include "platform/console.h"
+#include "platform/datadirs.h"
+#include "platform/interrupt.h"
+#include "platform/sqlite.h"
+#include "search/allentries.h"
+#include "search/fulltextindex.h"
+#include "search/hitlist.h"
+#include "text/honmon.h"
+#include "text/textsink.h"
+
+namespace {
+
+constexpr size_t kProgressStep = 4096;  // entries between two reports of progress
+
+// A book's text as the search reads it: the plain output's Shift-JIS, each gaiji a blank.
+class SearchTextSink final : public TextSink {
+public:
+    void Text(std::string_view sjis) override { sjis_.append(sjis); }
+    void Tab(int16_t indent) override { sjis_.append(2 * static_cast<size_t>(std::max<int16_t>(indent, 0)), ' '); }
+    void LineEnd() override { sjis_ += '\n'; }
+    void Markup(uint8_t) override {}
+    void Gaiji(uint16_t, bool, const GaijiText&) override { sjis_ += ' '; }
+
+    const std::string& Sjis() const { return sjis_; }
+
+private:
+    std::string sjis_;
+};
+
+// How the texts of one book are rendered for the search.
+struct TextReading {
+    DiscFile& file;
+    BodyReading body;
+    GaijiOutput gaiji;
+};
+
+Settings PlainGaiji(const Settings& settings) {
+    Settings plain;
+    plain.qzgMode = settings.qzgMode;
+    plain.useMapSwitch = false;
+    return plain;
+}
+
+std::string FoldedText(const TextReading& reading, const Hit& hit) {
+    SearchTextSink sink;
+    RenderBody(reading.file, hit.text, reading.body, reading.gaiji, sink);
+    return FoldText(ConsoleSjisToUtf8(sink.Sjis()));
+}
+
+// The entries of the book, each index that could not be read to its end said.
+std::vector<Hit> ReadEntries(const FullTextBook& book, Reporter& reporter) {
+    IndexedEntries all = AllIndexedEntries(book.pages, book.table, book.compounds);
+    for (const UnreadIndex& index : all.unread) {
+        reporter.Warn(book.book.Title(),
+                      Formatted(Tr("全文索引: インデックス(%02X)の読めない所から後を飛ばしました: %s"), index.typeCode,
+                                index.message.c_str()));
+    }
+    return std::move(all.entries);
+}
+
+// FNV-1a, over the bytes that make a book's identity.
+class IdentityHash {
+public:
+    void Add(const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            hash_ = (hash_ ^ static_cast<const unsigned char*>(data)[i]) * 0x100000001B3u;
+        }
+    }
+    void Add(const std::string& text) { Add(text.c_str(), text.size() + 1); }
+    template <typename Number>
+    void AddNumber(Number number) {
+        Add(&number, sizeof number);
+    }
+    uint64_t Value() const { return hash_; }
+
+private:
+    uint64_t hash_ = 0xCBF29CE484222325u;
+};
+
+std::string RealPath(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    std::string result = real != nullptr ? real : path;
+    free(real);
+    return result;
+}
+
+// The file name of the book's index: its directory name (what of it is a safe file name) and the
+// hash of its identity.
+std::string IndexName(Book& book, const BlockTable& table) {
+    IdentityHash hash;
+    hash.AddNumber(kFullTextFormat);
+    hash.Add(RealPath(book.DiscPath()));
+    hash.Add(book.Directory());
+    hash.AddNumber(book.QzgMode());
+    hash.AddNumber(book.File().Size());
+    for (const BlockEntry& entry : table.entries) {
+        hash.AddNumber(entry.typeCode);
+        hash.AddNumber(entry.startBlock);
+        hash.AddNumber(entry.blockCount);
+        hash.AddNumber(entry.inputCode);
+    }
+    std::string name;
+    for (char c : book.Directory()) {
+        bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        name += safe ? c : '_';
+    }
+    while (!name.empty() && name.back() == '_') {
+        name.pop_back();
+    }
+    char hex[17];
+    snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash.Value()));
+    return (name.empty() ? "book" : name) + "-" + hex + ".sqlite";
+}
+
+// Makes `path` and the directories above it; the system's reason when it cannot.
+std::string MakeDirectories(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string directory = path.substr(0, slash);
+        if (mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
+            return strerror(errno);
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+    }
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return strerror(ENOTDIR);
+    }
+    return "";
+}
+
+// The index at `path` when it is there and reads as one of this format, else null.
+std::unique_ptr<FullTextDatabase> OpenIndex(const std::string& path) {
+    if (access(path.c_str(), R_OK) != 0) {
+        return nullptr;
+    }
+    try {
+        return std::make_unique<FullTextDatabase>(path);
+    } catch (const SqliteError&) {
+        return nullptr;  // damaged, or of another format: built again
+    }
+}
+
+// SIGINT caught while an index is built, put back when the building ends however it ends.
+class InterruptCaught {
+public:
+    InterruptCaught() { CatchInterrupt(); }
+    ~InterruptCaught() { RestoreInterrupt(); }
+    InterruptCaught(const InterruptCaught&) = delete;
+    InterruptCaught& operator=(const InterruptCaught&) = delete;
+};
+
+// Writes the index of `entries` into the file `temporary`; the texts that cannot be read are
+// passed over and counted. Stops quietly (kExitInterrupted) on an interrupt.
+size_t WriteIndex(const FullTextBook& book, const std::vector<Hit>& entries, const std::string& temporary,
+                  Reporter& reporter) {
+    TextReading reading{book.book.File(), {book.settings.qzgMode, 1, Trace{}}, GaijiOutput(PlainGaiji(book.settings))};
+    FullTextWriter writer(temporary);
+    size_t unreadable = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i % kProgressStep == 0) {
+            if (InterruptRequested()) {
+                FailQuietly(kExitInterrupted);
+            }
+            reporter.Progress(book.book.Title(), i, entries.size());
+        }
+        std::string folded;
+        try {
+            folded = FoldedText(reading, entries[i]);
+        } catch (const Stop&) {
+            ++unreadable;
+            continue;
+        }
+        writer.Add(entries[i], folded);
+    }
+    writer.Finish();
+    return unreadable;
+}
+
+// Builds the book's index at `path`. Throws SqliteError when it cannot be written.
+void BuildIndex(const FullTextBook& book, const std::string& path, Reporter& reporter) {
+    InterruptCaught interrupts;
+    std::vector<Hit> entries = ReadEntries(book, reporter);
+    std::string temporary = path + ".tmp-" + std::to_string(getpid());
+    unlink(temporary.c_str());
+    size_t unreadable = 0;
+    try {
+        unreadable = WriteIndex(book, entries, temporary, reporter);
+        if (rename(temporary.c_str(), path.c_str()) != 0) {
+            throw SqliteError{strerror(errno)};
+        }
+    } catch (...) {
+        unlink(temporary.c_str());
+        reporter.Progress(book.book.Title(), entries.size(), entries.size());
+        throw;
+    }
+    reporter.Progress(book.book.Title(), entries.size(), entries.size());
+    if (unreadable > 0) {
+        reporter.Warn(book.book.Title(), Formatted(Tr("全文索引: 読めない本文%zu件を飛ばしました．\n"), unreadable));
+    }
+}
+
+// The search without an index: every entry's text read and folded.
+void ScanBook(const FullTextBook& book, const std::vector<std::string>& terms, Reporter& reporter,
+              const std::function<void(const Hit&)>& take) {
+    TextReading reading{book.book.File(), {book.settings.qzgMode, 1, Trace{}}, GaijiOutput(PlainGaiji(book.settings))};
+    for (const Hit& hit : ReadEntries(book, reporter)) {
+        std::string folded;
+        try {
+            folded = FoldedText(reading, hit);
+        } catch (const Stop&) {
+            continue;  // a text that cannot be read holds no term
+        }
+        if (MatchesAllTerms(folded, terms)) {
+            take(hit);
+        }
+    }
+}
+
+}  // namespace
+
+struct FullTextIndexes::Index {
+    std::string path;
+    std::unique_ptr<FullTextDatabase> database;  // null: searched by reading every entry
+};
+
+std::vector<std::string> FullTextTerms(const std::string& sjis) { return SearchTerms(ConsoleSjisToUtf8(sjis)); }
+
+FullTextIndexes::FullTextIndexes(Reporter& reporter) : reporter_(reporter) {}
+
+FullTextIndexes::~FullTextIndexes() = default;
+
+FullTextIndexes::Index& FullTextIndexes::IndexOf(const FullTextBook& book) {
+    auto found = indexes_.find(&book.book);
+    if (found != indexes_.end()) {
+        return *found->second;
+    }
+    auto index = std::make_unique<Index>();
+    std::string directory = UserCacheDirectory();
+    std::string failure = Tr("HOMEもXDG_CACHE_HOMEもありません");
+    if (!directory.empty()) {
+        directory += "/qz/fulltext";
+        index->path = directory + "/" + IndexName(book.book, book.table);
+        index->database = OpenIndex(index->path);
+        if (index->database == nullptr && (failure = MakeDirectories(directory)).empty()) {
+            try {
+                BuildIndex(book, index->path, reporter_);
+                index->database = std::make_unique<FullTextDatabase>(index->path);
+            } catch (const SqliteError& error) {
+                failure = error.message;
+            }
+        }
+        failure = ConsoleEcho(failure);
+    }
+    if (index->database == nullptr && !saidScanning_) {
+        saidScanning_ = true;
+        reporter_.Warn("", Formatted(Tr("全文索引を置けないので，本文を順に調べます(%s: %s)．\n"),
+                                     ConsoleEcho(directory).c_str(), failure.c_str()));
+    }
+    return *indexes_.emplace(&book.book, std::move(index)).first->second;
+}
+
+void FullTextIndexes::Search(const FullTextBook& book, const KeyEntry& entry, HitSet& current, HitSet& previous) {
+    std::vector<std::string> terms = FullTextTerms(entry.key);
+    auto take = [&](const Hit& hit) { HitAddAnd(current, previous, hit); };
+    Index& index = IndexOf(book);
+    if (index.database == nullptr) {
+        ScanBook(book, terms, reporter_, take);
+        return;
+    }
+    try {
+        index.database->Find(terms, take);
+    } catch (const SqliteError& error) {
+        Fail(Tr("全文索引が読めません(%s: %s)．\n"), ConsoleEcho(index.path).c_str(), ConsoleEcho(error.message).c_str());
+    }
+}
+
+void FullTextIndexes::Prepare(const FullTextBook& book) { IndexOf(book); }
