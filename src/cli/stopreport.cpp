@@ -1,12 +1,25 @@
 // stopreport: the messages of stops and warnings.
 #include "cli/stopreport.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+
 #include "cli/programinfo.h"
 #include "cli/usage.h"
 #include "platform/console.h"
 #include "platform/language.h"
 
 namespace {
+
+constexpr double kProgressInterval = 0.1;  // seconds between two writes of the progress line
+
+double MonotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // The prefix of a message: the program's name, the stream's line, and the book. The Japanese
 // texts frame the book's title as the DOS program did, also before a book was chosen ("(文献=) ");
@@ -70,4 +83,34 @@ void ReportStop(const Stop& stop, const std::string& programName, const StopPlac
 
 void ConsoleReporter::Warn(const std::string& bookTitle, const std::string& message) {
     WriteMessage(programName_, place_.name, bookTitle, message);
+}
+
+void ConsoleReporter::Progress(const std::string& bookTitle, size_t done, size_t total) {
+    if (!isatty(STDERR_FILENO)) {
+        return;
+    }
+    double now = MonotonicSeconds();
+    if (done == 0) {
+        progressStart_ = now;
+    }
+    if (done >= total) {
+        if (progressShown_ > 0) {
+            ConsoleWrite(kStderr, "\r\x1b[K");
+            ConsoleFlush(kStderr);
+        }
+        progressShown_ = 0;
+        return;
+    }
+    if (done == 0 || now - progressShown_ < kProgressInterval) {
+        return;
+    }
+    double rate = static_cast<double>(done) / std::max(now - progressStart_, 1e-6);
+    auto left = static_cast<long>(static_cast<double>(total - done) / rate);
+    ConsoleFlush(kStdout);
+    ConsolePrintf(kStderr, "\r");
+    ConsolePrintf(kStderr, Tr("全文索引(%s): %zu/%zu件 %.0f件/秒 残り%ld:%02ld"), bookTitle.c_str(), done, total, rate,
+                  left / 60, left % 60);
+    ConsoleWrite(kStderr, "\x1b[K");
+    ConsoleFlush(kStderr);
+    progressShown_ = now;
 }

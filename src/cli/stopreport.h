@@ -28,8 +28,13 @@ public:
     void SetPlace(StopPlace place) { place_ = std::move(place); }
     void Warn(const std::string& bookTitle, const std::string& message) override;
     void BookStopped(const Stop& stop) override { ReportStop(stop, programName_, place_); }
+    // On standard error when it is a terminal: one line, written over at most ten times a
+    // second, of the entries done, their rate and the time left; cleared when the work is done.
+    void Progress(const std::string& bookTitle, size_t done, size_t total) override;
 
 private:
     std::string programName_;
     StopPlace place_;  // the line under way of a query stream or the prompt
+    double progressStart_ = 0;  // seconds of the monotonic clock when the work began
+    double progressShown_ = 0;  // when its line was last written; 0 while none stands
 };

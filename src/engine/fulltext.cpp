@@ -276,7 +276,7 @@ FullTextIndexes::Index& FullTextIndexes::IndexOf(const FullTextBook& book) {
     }
     if (index->database == nullptr && !saidScanning_) {
         saidScanning_ = true;
-        reporter_.Warn("", Formatted(Tr("全文索引を置けないので，本文を順に調べます(%s: %s)．\n"),
+        reporter_.Warn(book.book.Title(), Formatted(Tr("全文索引を置けないので，本文を順に調べます(%s: %s)．\n"),
                                      ConsoleEcho(directory).c_str(), failure.c_str()));
     }
     return *indexes_.emplace(&book.book, std::move(index)).first->second;

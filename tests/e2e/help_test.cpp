@@ -26,6 +26,8 @@ const std::string kLongOptions =
     "   --queries <File>  | ファイルの各行を検索する(-は標準入力)\n"
     "     --shelf <Path>  | 本棚の全部の本を検索する(環境変数QZSHELFでも可)\n"
     "      --interactive  | プロンプトで次々に検索する\n"
+    "  --fulltext <Text>  | 本文にTextの語を全部含む項目を検索する\n"
+    "   --fulltext-index  | 選んだ本の全文索引を作る\n"
     "   --help --version  | 使い方 / 版数表示\n";
 
 TEST(HelpTest, HelpAndVersionGoToStandardOutputWithStatusZero) {

@@ -83,6 +83,8 @@ TEST(LanguageTest, HelpIsInEnglish) {
         "   --queries <File>  | look up each line of a file (- for standard input)\n"
         "     --shelf <Path>  | look up every book of a shelf of discs (also QZSHELF)\n"
         "      --interactive  | look words up one after another at a prompt\n"
+        "  --fulltext <Text>  | find the entries whose text holds every word of Text\n"
+        "   --fulltext-index  | build the full-text index of the chosen books\n"
         "   --help --version  | usage / version\n";
     const std::string notice = "Copyright (C) 2026 the qz developers; MIT License\n";
     for (const Build& build : kBuilds) {
