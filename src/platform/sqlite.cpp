@@ -21,13 +21,12 @@ struct SqliteLibrary {
     decltype(&sqlite3_reset) reset;
     decltype(&sqlite3_bind_int64) bindInteger;
     decltype(&sqlite3_bind_text) bindText;
-    decltype(&sqlite3_bind_null) bindNull;
+    decltype(&sqlite3_bind_blob) bindBlob;
     decltype(&sqlite3_bind_pointer) bindPointer;
-    decltype(&sqlite3_column_type) columnType;
+    decltype(&sqlite3_column_blob) columnBlob;
     decltype(&sqlite3_column_int64) columnInteger;
     decltype(&sqlite3_column_text) columnText;
     decltype(&sqlite3_column_bytes) columnBytes;
-    decltype(&sqlite3_last_insert_rowid) lastRowid;
 };
 
 template <typename Function>
@@ -50,12 +49,11 @@ const SqliteLibrary& Library() {
             !Look(handle, "sqlite3_prepare_v2", l.prepare) || !Look(handle, "sqlite3_finalize", l.finalize) ||
             !Look(handle, "sqlite3_step", l.step) || !Look(handle, "sqlite3_reset", l.reset) ||
             !Look(handle, "sqlite3_bind_int64", l.bindInteger) || !Look(handle, "sqlite3_bind_text", l.bindText) ||
-            !Look(handle, "sqlite3_bind_null", l.bindNull) || !Look(handle, "sqlite3_bind_pointer", l.bindPointer) ||
-            !Look(handle, "sqlite3_column_type", l.columnType) ||
+            !Look(handle, "sqlite3_bind_blob", l.bindBlob) || !Look(handle, "sqlite3_bind_pointer", l.bindPointer) ||
+            !Look(handle, "sqlite3_column_blob", l.columnBlob) ||
             !Look(handle, "sqlite3_column_int64", l.columnInteger) ||
             !Look(handle, "sqlite3_column_text", l.columnText) ||
-            !Look(handle, "sqlite3_column_bytes", l.columnBytes) ||
-            !Look(handle, "sqlite3_last_insert_rowid", l.lastRowid)) {
+            !Look(handle, "sqlite3_column_bytes", l.columnBytes)) {
             const char* why = dlerror();
             failure = why != nullptr ? why : QZ_SQLITE_SONAME;
             return nullptr;
@@ -142,8 +140,9 @@ SqliteStatement& SqliteStatement::Bind(int parameter, std::string_view text) {
     return *this;
 }
 
-SqliteStatement& SqliteStatement::BindNull(int parameter) {
-    Check(Library().bindNull(Statement(statement_), parameter));
+SqliteStatement& SqliteStatement::BindBlob(int parameter, std::string_view bytes) {
+    Check(Library().bindBlob(Statement(statement_), parameter, bytes.data(), static_cast<int>(bytes.size()),
+                             SQLITE_TRANSIENT));
     return *this;
 }
 
@@ -160,10 +159,6 @@ bool SqliteStatement::Step() {
 
 void SqliteStatement::Reset() { Library().reset(Statement(statement_)); }
 
-bool SqliteStatement::IsNull(int column) const {
-    return Library().columnType(Statement(statement_), column) == SQLITE_NULL;
-}
-
 int64_t SqliteStatement::Integer(int column) const { return Library().columnInteger(Statement(statement_), column); }
 
 std::string_view SqliteStatement::Text(int column) const {
@@ -171,6 +166,13 @@ std::string_view SqliteStatement::Text(int column) const {
     const unsigned char* text = library.columnText(Statement(statement_), column);
     int size = library.columnBytes(Statement(statement_), column);
     return text == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+}
+
+std::string_view SqliteStatement::Blob(int column) const {
+    const SqliteLibrary& library = Library();
+    const void* bytes = library.columnBlob(Statement(statement_), column);
+    int size = library.columnBytes(Statement(statement_), column);
+    return bytes == nullptr ? std::string_view() : std::string_view(static_cast<const char*>(bytes), static_cast<size_t>(size));
 }
 
 SqliteDatabase::SqliteDatabase(const std::string& path, bool writable) {
@@ -232,5 +234,3 @@ void SqliteDatabase::AddTokenizer(const char* name, SqliteTokenizer tokenize) {
         Fail();
     }
 }
-
-int64_t SqliteDatabase::LastRowid() const { return Library().lastRowid(Connection(connection_)); }

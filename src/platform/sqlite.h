@@ -39,16 +39,17 @@ public:
 
     SqliteStatement& Bind(int parameter, int64_t value);
     SqliteStatement& Bind(int parameter, std::string_view text);
-    SqliteStatement& BindNull(int parameter);
+    SqliteStatement& BindBlob(int parameter, std::string_view bytes);
 
     // Runs the statement to its next row: true when there is one, false when it is done.
     bool Step();
     // Makes it ready to run again, its parameters kept.
     void Reset();
 
-    bool IsNull(int column) const;
+    // A column's value, valid until the next Step or Reset.
     int64_t Integer(int column) const;
-    std::string_view Text(int column) const;  // valid until the next Step or Reset
+    std::string_view Text(int column) const;
+    std::string_view Blob(int column) const;
 
 private:
     friend class SqliteDatabase;
@@ -74,9 +75,6 @@ public:
 
     // Makes `tokenize` the FTS5 tokenizer `name` of this connection.
     void AddTokenizer(const char* name, SqliteTokenizer tokenize);
-
-    // The rowid of the last row inserted.
-    int64_t LastRowid() const;
 
     // The library's message for the connection's last failure.
     [[noreturn]] void Fail() const;

@@ -4,28 +4,61 @@
 #include "search/fulltextindex.h"
 
 #include <set>
+#include <unordered_set>
 
+#include "format/bookformat.h"
 #include "format/textfold.h"
 
 namespace {
 
 constexpr char kTokenizer[] = "qz";
+// A chunk holds up to this many entries, or texts of about this many bytes.
+constexpr size_t kChunkEntries = 64;
+constexpr size_t kChunkBytes = 32768;
+constexpr size_t kEntryRecord = 16;
 // A term's tokens that go into the query, and all terms' together: the query need only narrow
 // the entries, which their folded texts then decide, so a long term does not make a long query.
 constexpr size_t kTokensOfTerm = 8;
 constexpr size_t kTokensOfQuery = 32;
 
+// Each distinct token of the text once: a chunk's document counts whether a token stands in it,
+// not how often.
 void TokenizeFolded(std::string_view text, SqliteTokens& tokens) {
+    std::unordered_set<std::string_view> taken;
     ForEachToken(text, [&](const SearchToken& token) {
-        size_t start = static_cast<size_t>(token.bytes.data() - text.data());
-        tokens.Add(token.bytes, start, start + token.bytes.size());
+        if (taken.insert(token.bytes).second) {
+            size_t start = static_cast<size_t>(token.bytes.data() - text.data());
+            tokens.Add(token.bytes, start, start + token.bytes.size());
+        }
     });
 }
 
-int64_t PositionNumber(Position at) { return static_cast<int64_t>(HitSet::PositionKey(at)); }
+void PutPosition(unsigned char* bytes, Position at) {
+    PutBigEndianLong(bytes, at.block);
+    PutBigEndianWord(bytes + 4, at.offset);
+}
 
-Position PositionOf(int64_t number) {
-    return {static_cast<uint32_t>(number >> 16), static_cast<uint16_t>(number & 0xFFFF)};
+Position PositionAt(const unsigned char* bytes) { return {BigEndianLong(bytes), BigEndianWord(bytes + 4)}; }
+
+// Hands to `take` each entry of a chunk whose folded text matches every term.
+void FindInChunk(std::string_view entries, std::string_view folded, const std::vector<std::string>& terms,
+                 const std::function<void(const Hit&)>& take) {
+    const auto* record = reinterpret_cast<const unsigned char*>(entries.data());
+    size_t start = 0;
+    for (size_t i = 0; i + kEntryRecord <= entries.size(); i += kEntryRecord, record += kEntryRecord) {
+        size_t end = BigEndianLong(record + 12);
+        if (end < start || end > folded.size()) {
+            throw SqliteError{"a chunk of the index is damaged"};
+        }
+        if (MatchesAllTerms(folded.substr(start, end - start), terms)) {
+            Hit hit;
+            hit.text = PositionAt(record);
+            hit.heading = PositionAt(record + 6);
+            hit.hasHeading = hit.heading.block != 0;
+            take(hit);
+        }
+        start = end;
+    }
 }
 
 std::string Quoted(std::string_view token) {
@@ -68,23 +101,14 @@ FullTextDatabase::FullTextDatabase(const std::string& path) : database_(path, fa
 void FullTextDatabase::Find(const std::vector<std::string>& terms, const std::function<void(const Hit&)>& take) {
     std::string query = TokenQuery(terms);
     SqliteStatement rows = database_.Prepare(
-        query.empty() ? "SELECT text, heading, folded FROM entry ORDER BY id"
-                      : "SELECT entry.text, entry.heading, entry.folded FROM term JOIN entry ON entry.id = term.rowid "
+        query.empty() ? "SELECT entries, folded FROM chunk ORDER BY id"
+                      : "SELECT chunk.entries, chunk.folded FROM term JOIN chunk ON chunk.id = term.rowid "
                         "WHERE term MATCH ?1 ORDER BY term.rowid");
     if (!query.empty()) {
         rows.Bind(1, query);
     }
     while (rows.Step()) {
-        if (!MatchesAllTerms(rows.Text(2), terms)) {
-            continue;
-        }
-        Hit hit;
-        hit.text = PositionOf(rows.Integer(0));
-        hit.hasHeading = !rows.IsNull(1);
-        if (hit.hasHeading) {
-            hit.heading = PositionOf(rows.Integer(1));
-        }
-        take(hit);
+        FindInChunk(rows.Blob(0), rows.Text(1), terms, take);
     }
 }
 
@@ -94,26 +118,46 @@ FullTextWriter::FullTextWriter(const std::string& path) : database_(path, true) 
         "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE;"
         "BEGIN;"
         "CREATE TABLE about(name TEXT PRIMARY KEY, value);"
-        "CREATE TABLE entry(id INTEGER PRIMARY KEY, text INTEGER NOT NULL, heading INTEGER, folded TEXT NOT NULL);"
+        "CREATE TABLE chunk(id INTEGER PRIMARY KEY, entries BLOB NOT NULL, folded TEXT NOT NULL);"
         "CREATE VIRTUAL TABLE term USING fts5(folded, content = '', detail = none, tokenize = 'qz');");
-    addEntry_ = std::make_unique<SqliteStatement>(
-        database_.Prepare("INSERT INTO entry(id, text, heading, folded) VALUES (?1, ?2, ?3, ?4)"));
+    addChunk_ = std::make_unique<SqliteStatement>(
+        database_.Prepare("INSERT INTO chunk(id, entries, folded) VALUES (?1, ?2, ?3)"));
     addTerms_ = std::make_unique<SqliteStatement>(database_.Prepare("INSERT INTO term(rowid, folded) VALUES (?1, ?2)"));
 }
 
 void FullTextWriter::Add(const Hit& hit, std::string_view folded) {
-    ++count_;
-    addEntry_->Bind(1, count_).Bind(2, PositionNumber(hit.text)).Bind(4, folded);
-    hit.hasHeading ? addEntry_->Bind(3, PositionNumber(hit.heading)) : addEntry_->BindNull(3);
-    addEntry_->Step();
-    addEntry_->Reset();
-    addTerms_->Bind(1, count_).Bind(2, folded);
+    folded_.append(folded);
+    folded_ += '\n';
+    unsigned char record[kEntryRecord] = {};
+    PutPosition(record, hit.text);
+    if (hit.hasHeading) {
+        PutPosition(record + 6, hit.heading);
+    }
+    PutBigEndianLong(record + 12, static_cast<uint32_t>(folded_.size() - 1));
+    entries_.append(reinterpret_cast<const char*>(record), kEntryRecord);
+    if (entries_.size() >= kChunkEntries * kEntryRecord || folded_.size() >= kChunkBytes) {
+        WriteChunk();
+    }
+}
+
+void FullTextWriter::WriteChunk() {
+    if (entries_.empty()) {
+        return;
+    }
+    ++chunks_;
+    addChunk_->Bind(1, chunks_).BindBlob(2, entries_).Bind(3, folded_);
+    addChunk_->Step();
+    addChunk_->Reset();
+    addTerms_->Bind(1, chunks_).Bind(2, folded_);
     addTerms_->Step();
     addTerms_->Reset();
+    entries_.clear();
+    folded_.clear();
 }
 
 void FullTextWriter::Finish() {
-    addEntry_.reset();
+    WriteChunk();
+    addChunk_.reset();
     addTerms_.reset();
     database_.Execute(("INSERT INTO about(name, value) VALUES ('format', " + std::to_string(kFullTextFormat) +
                        "); INSERT INTO term(term) VALUES ('optimize'); COMMIT;")

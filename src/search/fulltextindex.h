@@ -1,12 +1,17 @@
-// fulltextindex: the database of a book's full-text index: one row for each entry that the
-// book's indexes point to, with its text and heading positions and its folded text, and an FTS5
-// table of the folded texts' tokens (words and the pairs of Japanese text, textfold), which
-// gives the rows that hold every token of the terms; each such row's folded text then decides.
+// fulltextindex: the database of a book's full-text index. The entries that the book's indexes
+// point to are kept in chunks of consecutive entries, each with its entries' positions and folded
+// texts; an FTS5 table holds each chunk's tokens (words and the pairs of Japanese text, textfold)
+// once. A search asks the FTS5 table for the chunks that hold every token of its terms, and each
+// entry's folded text in them then decides. A chunk rather than an entry is a row of the FTS5
+// table because most of an entry's tokens stand in its neighbours too: a chunk takes each once,
+// which makes the index a fraction of the size and its building several times faster.
 //
-//   entry(id INTEGER PRIMARY KEY, text INTEGER, heading INTEGER, folded TEXT)
-//       the entries in the order of their text positions; a position as one number (block * 65536
-//       + offset); heading NULL where no index gave one
-//   term   FTS5, its rowid the entry's id; its tokens only (contentless, no positions)
+//   chunk(id INTEGER PRIMARY KEY, entries BLOB, folded TEXT)
+//       the chunks in the order of their entries' text positions. `entries` holds for each
+//       entry 16 bytes: its text position (block 4, offset 2), its heading position (block 0
+//       where no index gave one), and the end of its text in `folded` (4), numbers big-endian;
+//       `folded` the entries' folded texts one after the other, each ended by a line feed
+//   term   FTS5, its rowid the chunk's id; the chunk's tokens only (contentless, no positions)
 //   about(name TEXT PRIMARY KEY, value)
 //       "format": the format of the database, which a program of another format does not read
 #pragma once
@@ -21,7 +26,7 @@
 #include "search/hitlist.h"
 
 // The format of the databases this program writes and reads.
-inline constexpr int kFullTextFormat = 1;
+inline constexpr int kFullTextFormat = 2;
 
 // An index opened for searching. Every failure throws SqliteError.
 class FullTextDatabase {
@@ -50,10 +55,14 @@ public:
     void Finish();
 
 private:
+    void WriteChunk();
+
     SqliteDatabase database_;
-    std::unique_ptr<SqliteStatement> addEntry_;
+    std::unique_ptr<SqliteStatement> addChunk_;
     std::unique_ptr<SqliteStatement> addTerms_;
-    int64_t count_ = 0;
+    int64_t chunks_ = 0;
+    std::string entries_;  // the chunk under way
+    std::string folded_;
 };
 
 // The FTS5 query that gives a superset of the entries that match every one of the folded
