@@ -17,6 +17,7 @@
 
 #include "disc/discbook.h"
 #include "engine/print.h"
+#include "format/sjis.h"
 #include "format/textfold.h"
 #include "gaiji/gaiji.h"
 #include "platform/console.h"
@@ -42,31 +43,84 @@ public:
     void Markup(uint8_t) override {}
     void Gaiji(uint16_t, bool, const GaijiText&) override { sjis_ += ' '; }
 
+    void Clear() { sjis_.clear(); }
     const std::string& Sjis() const { return sjis_; }
 
 private:
     std::string sjis_;
 };
 
-// How the texts of one book are rendered for the search.
-struct TextReading {
-    DiscFile& file;
-    BodyReading body;
-    GaijiOutput gaiji;
+// Shift-JIS into folded UTF-8, each character as the console converts it and then folded, by a
+// table of the characters met so far: a text's characters are few, its length is not.
+class FoldingConversion {
+public:
+    FoldingConversion() : table_(1 << 16) {}
+
+    // The folded UTF-8 of `sjis`, until the next call.
+    std::string_view Convert(std::string_view sjis) {
+        size_t room = sizeof(Folded::bytes) * sjis.size();  // the most its characters can take
+        if (buffer_.size() < room) {
+            buffer_.resize(room);
+        }
+        char* at = buffer_.data();
+        for (size_t i = 0; i < sjis.size();) {
+            auto first = static_cast<uint8_t>(sjis[i]);
+            bool pair = i + 1 < sjis.size() && IsSjisLeadByte(first) && IsSjisTrailByte(static_cast<uint8_t>(sjis[i + 1]));
+            size_t length = pair ? 2 : 1;
+            Folded& folded = table_[pair ? first << 8 | static_cast<uint8_t>(sjis[i + 1]) : first];
+            if (folded.size == 0) {
+                Learn(sjis.substr(i, length), folded);
+            }
+            at = std::copy_n(folded.bytes, folded.size, at);
+            i += length;
+        }
+        return std::string_view(buffer_.data(), static_cast<size_t>(at - buffer_.data()));
+    }
+
+private:
+    // The folded UTF-8 of one character: at most two characters (the rule character is two).
+    struct Folded {
+        char bytes[7];
+        uint8_t size = 0;
+    };
+
+    static void Learn(std::string_view character, Folded& folded) {
+        std::string utf8 = FoldText(ConsoleSjisToUtf8(character));
+        folded.size = static_cast<uint8_t>(std::min(utf8.size(), sizeof folded.bytes));
+        std::copy_n(utf8.begin(), folded.size, folded.bytes);
+    }
+
+    std::vector<Folded> table_;  // by the byte, or by the lead and trail bytes of a pair
+    std::vector<char> buffer_;   // grows to the longest text met, and is written over
 };
 
-Settings PlainGaiji(const Settings& settings) {
-    Settings plain;
-    plain.qzgMode = settings.qzgMode;
-    plain.useMapSwitch = false;
-    return plain;
-}
+// The texts of one book's entries, rendered and folded as the search reads them.
+class EntryTexts {
+public:
+    explicit EntryTexts(const FullTextBook& book)
+        : file_(book.book.File()), body_{book.settings.qzgMode, 1, Trace{}}, gaiji_(PlainGaiji(book.settings)) {}
 
-std::string FoldedText(const TextReading& reading, const Hit& hit) {
-    SearchTextSink sink;
-    RenderBody(reading.file, hit.text, reading.body, reading.gaiji, sink);
-    return FoldText(ConsoleSjisToUtf8(sink.Sjis()));
-}
+    // The folded text of the entry `hit`, until the next call. Stops as the rendering does.
+    std::string_view Folded(const Hit& hit) {
+        sink_.Clear();
+        RenderBody(file_, hit.text, body_, gaiji_, sink_);
+        return conversion_.Convert(sink_.Sjis());
+    }
+
+private:
+    static Settings PlainGaiji(const Settings& settings) {
+        Settings plain;
+        plain.qzgMode = settings.qzgMode;
+        plain.useMapSwitch = false;
+        return plain;
+    }
+
+    DiscFile& file_;
+    BodyReading body_;
+    GaijiOutput gaiji_;
+    SearchTextSink sink_;
+    FoldingConversion conversion_;
+};
 
 // The entries of the book, each index that could not be read to its end said.
 std::vector<Hit> ReadEntries(const FullTextBook& book, Reporter& reporter) {
@@ -176,7 +230,7 @@ public:
 // passed over and counted. Stops quietly (kExitInterrupted) on an interrupt.
 size_t WriteIndex(const FullTextBook& book, const std::vector<Hit>& entries, const std::string& temporary,
                   Reporter& reporter) {
-    TextReading reading{book.book.File(), {book.settings.qzgMode, 1, Trace{}}, GaijiOutput(PlainGaiji(book.settings))};
+    EntryTexts texts(book);
     FullTextWriter writer(temporary);
     size_t unreadable = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -186,9 +240,9 @@ size_t WriteIndex(const FullTextBook& book, const std::vector<Hit>& entries, con
             }
             reporter.Progress(book.book.Title(), i, entries.size());
         }
-        std::string folded;
+        std::string_view folded;
         try {
-            folded = FoldedText(reading, entries[i]);
+            folded = texts.Folded(entries[i]);
         } catch (const Stop&) {
             ++unreadable;
             continue;
@@ -225,11 +279,11 @@ void BuildIndex(const FullTextBook& book, const std::string& path, Reporter& rep
 // The search without an index: every entry's text read and folded.
 void ScanBook(const FullTextBook& book, const std::vector<std::string>& terms, Reporter& reporter,
               const std::function<void(const Hit&)>& take) {
-    TextReading reading{book.book.File(), {book.settings.qzgMode, 1, Trace{}}, GaijiOutput(PlainGaiji(book.settings))};
+    EntryTexts texts(book);
     for (const Hit& hit : ReadEntries(book, reporter)) {
-        std::string folded;
+        std::string_view folded;
         try {
-            folded = FoldedText(reading, hit);
+            folded = texts.Folded(hit);
         } catch (const Stop&) {
             continue;  // a text that cannot be read holds no term
         }

@@ -71,22 +71,6 @@ char32_t FoldCharacter(char32_t c) {
     return c;
 }
 
-SearchClass ClassOf(char32_t c) {
-    if (c < 0x80) {
-        bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        return alphanumeric ? SearchClass::kWord : SearchClass::kBreak;
-    }
-    if (c < 0xC0 || c == 0xD7 || c == 0xF7) {
-        return SearchClass::kBreak;
-    }
-    if (c <= 0x24F || (c >= 0x370 && c <= 0x4FF)) {
-        return SearchClass::kWord;
-    }
-    bool punctuation = (c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x3004) || (c >= 0x3008 && c <= 0x3020) ||
-                       c == 0x3030 || c == 0x30FB || (c >= 0xFE30 && c <= 0xFE4F) || c >= 0xFF00;
-    return punctuation ? SearchClass::kBreak : SearchClass::kIdeographic;
-}
-
 std::string FoldText(std::string_view utf8) {
     std::string folded;
     folded.reserve(utf8.size());

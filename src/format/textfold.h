@@ -27,9 +27,28 @@ enum class SearchClass {
     kIdeographic  // a character of Japanese text: kana, kanji and everything else
 };
 
-// The folded form of the character `c`, and the class of a folded character.
+// The folded form of the character `c`.
 char32_t FoldCharacter(char32_t c);
-SearchClass ClassOf(char32_t folded);
+
+// The class of a folded character. Inline: the index asks it of every character of every text.
+inline SearchClass ClassOf(char32_t c) {
+    if (c < 0x80) {
+        bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        return alphanumeric ? SearchClass::kWord : SearchClass::kBreak;
+    }
+    if (c >= 0x3040 && c < 0xA000) {
+        return c == 0x30FB ? SearchClass::kBreak : SearchClass::kIdeographic;  // kana and kanji; the middle dot
+    }
+    if (c < 0xC0 || c == 0xD7 || c == 0xF7) {
+        return SearchClass::kBreak;
+    }
+    if (c <= 0x24F || (c >= 0x370 && c <= 0x4FF)) {
+        return SearchClass::kWord;
+    }
+    bool punctuation = (c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x3004) || (c >= 0x3008 && c <= 0x3020) ||
+                       c == 0x3030 || (c >= 0xFE30 && c <= 0xFE4F) || c >= 0xFF00;
+    return punctuation ? SearchClass::kBreak : SearchClass::kIdeographic;
+}
 
 // The folded form of the UTF-8 text `utf8`, character for character; bytes that are not UTF-8
 // stay as they are.
@@ -64,10 +83,10 @@ void ForEachToken(std::string_view folded, Take&& take) {
     size_t wordStart = std::string_view::npos;  // where the word at hand began
     size_t pairStart = std::string_view::npos;  // where the Japanese character before this one began
     for (size_t i = 0; i < folded.size();) {
-        char32_t c = 0xFFFD;
-        size_t length = DecodeUtf8(bytes + i, folded.size() - i, c);
+        char32_t c = bytes[i];
+        size_t length = c < 0x80 ? 1 : DecodeUtf8(bytes + i, folded.size() - i, c);
+        SearchClass kind = length == 0 ? SearchClass::kBreak : ClassOf(c);
         length = length == 0 ? 1 : length;
-        SearchClass kind = length == 1 && c == 0xFFFD ? SearchClass::kBreak : ClassOf(c);
         if (kind != SearchClass::kWord && wordStart != std::string_view::npos) {
             take(SearchToken{folded.substr(wordStart, i - wordStart), false});
             wordStart = std::string_view::npos;

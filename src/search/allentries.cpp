@@ -61,6 +61,9 @@ std::vector<IndexToRead> IndexesOf(const BlockTable& table, const std::vector<Co
             take(item.entries);
         }
     }
+    // The exact-match indexes first: theirs are the hits that carry a heading position.
+    std::stable_partition(indexes.begin(), indexes.end(),
+                          [](const IndexToRead& index) { return index.level == Level::kAgreement; });
     return indexes;
 }
 
@@ -76,15 +79,15 @@ void ReadIndex(PageReader& pages, const IndexToRead& index, HitSet& found) {
     }
 }
 
-// The hits of every index, one for each text position, the one with a heading preferred.
-std::vector<Hit> ByTextPosition(const std::vector<Hit>& hits) {
-    std::vector<Hit> entries = hits;
-    auto key = [](const Hit& hit) { return HitSet::PositionKey(hit.text); };
-    std::stable_sort(entries.begin(), entries.end(), [&](const Hit& a, const Hit& b) {
-        return key(a) != key(b) ? key(a) < key(b) : a.hasHeading && !b.hasHeading;
-    });
-    entries.erase(std::unique(entries.begin(), entries.end(), [&](const Hit& a, const Hit& b) { return key(a) == key(b); }),
-                  entries.end());
+// The hits of every index, one for each text position, in the order of the positions. The set
+// kept the first hit of each position, which an exact-match index gave where one did.
+std::vector<Hit> ByTextPosition(HitSet& found) {
+    found.Settle();
+    std::vector<Hit> entries = found.Hits();
+    auto before = [](const Hit& a, const Hit& b) { return HitSet::PositionKey(a.text) < HitSet::PositionKey(b.text); };
+    if (!std::is_sorted(entries.begin(), entries.end(), before)) {
+        std::sort(entries.begin(), entries.end(), before);
+    }
     return entries;
 }
 
@@ -92,7 +95,7 @@ std::vector<Hit> ByTextPosition(const std::vector<Hit>& hits) {
 
 IndexedEntries AllIndexedEntries(PageReader& pages, const BlockTable& table, const std::vector<CompoundSearch>& compounds) {
     IndexedEntries result;
-    HitSet found;  // every hit as it comes, a position twice where two indexes point at it
+    HitSet found;  // every hit as it comes, by its text position
     for (const IndexToRead& index : IndexesOf(table, compounds)) {
         try {
             ReadIndex(pages, index, found);
@@ -100,6 +103,6 @@ IndexedEntries AllIndexedEntries(PageReader& pages, const BlockTable& table, con
             result.unread.push_back({index.typeCode, stop.message});
         }
     }
-    result.entries = ByTextPosition(found.Hits());
+    result.entries = ByTextPosition(found);
     return result;
 }

@@ -3,8 +3,14 @@
 // nothing that a search would open.
 #include "search/fulltextindex.h"
 
+#include <algorithm>
+#include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <set>
-#include <unordered_set>
+#include <thread>
 
 #include "format/bookformat.h"
 #include "format/textfold.h"
@@ -13,20 +19,79 @@ namespace {
 
 constexpr char kTokenizer[] = "qz";
 // A chunk holds up to this many entries, or texts of about this many bytes.
-constexpr size_t kChunkEntries = 64;
-constexpr size_t kChunkBytes = 32768;
+constexpr size_t kChunkEntries = 256;
+constexpr size_t kChunkBytes = 131072;
 constexpr size_t kEntryRecord = 16;
 // A term's tokens that go into the query, and all terms' together: the query need only narrow
 // the entries, which their folded texts then decide, so a long term does not make a long query.
 constexpr size_t kTokensOfTerm = 8;
 constexpr size_t kTokensOfQuery = 32;
 
+// The distinct tokens of a text, in a table of open addressing that is kept at most half full.
+class TokenSet {
+public:
+    // Empties the set, keeping its room.
+    void Clear() {
+        std::fill(slots_.begin(), slots_.end(), std::string_view());
+        count_ = 0;
+    }
+
+    // Whether `token` is new to the set; it is then kept, as a view into the text.
+    bool Insert(std::string_view token) {
+        if (2 * (count_ + 1) > slots_.size()) {
+            Grow();
+        }
+        size_t mask = slots_.size() - 1;
+        for (size_t slot = Hash(token) & mask;; slot = (slot + 1) & mask) {
+            if (slots_[slot].data() == nullptr) {
+                slots_[slot] = token;
+                ++count_;
+                return true;
+            }
+            if (slots_[slot] == token) {
+                return false;
+            }
+        }
+    }
+
+private:
+    // Most tokens are a pair of three-byte characters: their first eight bytes, multiplied.
+    static size_t Hash(std::string_view token) {
+        uint64_t head = 0;
+        memcpy(&head, token.data(), std::min<size_t>(token.size(), sizeof head));
+        uint64_t hash = (head ^ token.size() ^ (token.size() > sizeof head ? Tail(token) : 0)) * 0x9E3779B97F4A7C15u;
+        return static_cast<size_t>(hash ^ hash >> 32);
+    }
+
+    static uint64_t Tail(std::string_view token) {
+        uint64_t hash = 0xCBF29CE484222325u;
+        for (char c : token.substr(sizeof(uint64_t))) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+        }
+        return hash;
+    }
+
+    void Grow() {
+        std::vector<std::string_view> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(1024, 2 * old.size()), std::string_view());
+        count_ = 0;
+        for (std::string_view token : old) {
+            if (token.data() != nullptr) {
+                Insert(token);
+            }
+        }
+    }
+
+    std::vector<std::string_view> slots_;
+    size_t count_ = 0;
+};
+
 // Each distinct token of the text once: a chunk's document counts whether a token stands in it,
 // not how often.
 void TokenizeFolded(std::string_view text, SqliteTokens& tokens) {
-    std::unordered_set<std::string_view> taken;
+    TokenSet taken;
     ForEachToken(text, [&](const SearchToken& token) {
-        if (taken.insert(token.bytes).second) {
+        if (taken.Insert(token.bytes)) {
             size_t start = static_cast<size_t>(token.bytes.data() - text.data());
             tokens.Add(token.bytes, start, start + token.bytes.size());
         }
@@ -112,54 +177,154 @@ void FullTextDatabase::Find(const std::vector<std::string>& terms, const std::fu
     }
 }
 
-FullTextWriter::FullTextWriter(const std::string& path) : database_(path, true) {
-    database_.AddTokenizer(kTokenizer, TokenizeFolded);
-    database_.Execute(
-        "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE;"
-        "BEGIN;"
-        "CREATE TABLE about(name TEXT PRIMARY KEY, value);"
-        "CREATE TABLE chunk(id INTEGER PRIMARY KEY, entries BLOB NOT NULL, folded TEXT NOT NULL);"
-        "CREATE VIRTUAL TABLE term USING fts5(folded, content = '', detail = none, tokenize = 'qz');");
-    addChunk_ = std::make_unique<SqliteStatement>(
-        database_.Prepare("INSERT INTO chunk(id, entries, folded) VALUES (?1, ?2, ?3)"));
-    addTerms_ = std::make_unique<SqliteStatement>(database_.Prepare("INSERT INTO term(rowid, folded) VALUES (?1, ?2)"));
-}
+// A chunk: its entries' records and folded texts, and its distinct tokens, each followed by a
+// blank, which the tokenizer reads back as the same tokens.
+struct FullTextWriter::Chunk {
+    int64_t id = 0;
+    std::string entries;
+    std::string folded;
+    std::string tokens;
+};
+
+// The database and the thread that writes the chunks into it, and the chunks waiting for it.
+struct FullTextWriter::Pipeline {
+    static constexpr size_t kWaiting = 4;  // chunks made ahead of the writing
+
+    explicit Pipeline(const std::string& path) : database(path, true) {
+        database.AddTokenizer(kTokenizer, TokenizeFolded);
+        database.Execute(
+            "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE;"
+            "BEGIN;"
+            "CREATE TABLE about(name TEXT PRIMARY KEY, value);"
+            "CREATE TABLE chunk(id INTEGER PRIMARY KEY, entries BLOB NOT NULL, folded TEXT NOT NULL);"
+            "CREATE VIRTUAL TABLE term USING fts5(folded, content = '', detail = none, tokenize = 'qz');");
+        writer = std::thread([this] { WriteAll(); });
+    }
+
+    ~Pipeline() {
+        Close();
+        if (writer.joinable()) {
+            writer.join();
+        }
+    }
+
+    // Hands `chunk` to the thread; throws what stopped the thread.
+    void Pass(std::unique_ptr<Chunk> chunk) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return waiting.size() < kWaiting || failure != nullptr; });
+        if (failure != nullptr) {
+            std::rethrow_exception(failure);
+        }
+        waiting.push_back(std::move(chunk));
+        changed.notify_all();
+    }
+
+    // Lets the thread end once every chunk is written; throws what stopped it.
+    void Drain() {
+        Close();
+        writer.join();
+        if (failure != nullptr) {
+            std::rethrow_exception(failure);
+        }
+    }
+
+    void Close() {
+        std::lock_guard<std::mutex> lock(mutex);
+        closed = true;
+        changed.notify_all();
+    }
+
+    void WriteAll() {
+        try {
+            SqliteStatement addChunk = database.Prepare("INSERT INTO chunk(id, entries, folded) VALUES (?1, ?2, ?3)");
+            SqliteStatement addTerms = database.Prepare("INSERT INTO term(rowid, folded) VALUES (?1, ?2)");
+            while (std::unique_ptr<Chunk> chunk = Next()) {
+                addChunk.Bind(1, chunk->id).BindBlob(2, chunk->entries).Bind(3, chunk->folded);
+                addChunk.Step();
+                addChunk.Reset();
+                addTerms.Bind(1, chunk->id).Bind(2, chunk->tokens);
+                addTerms.Step();
+                addTerms.Reset();
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex);
+            failure = std::current_exception();
+            changed.notify_all();
+        }
+    }
+
+    // The next chunk to write; null when the writer is closed and none waits.
+    std::unique_ptr<Chunk> Next() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return !waiting.empty() || closed; });
+        if (waiting.empty()) {
+            return nullptr;
+        }
+        std::unique_ptr<Chunk> chunk = std::move(waiting.front());
+        waiting.pop_front();
+        changed.notify_all();
+        return chunk;
+    }
+
+    TokenSet distinct;  // the adding thread's, for each chunk's tokens in turn
+    SqliteDatabase database;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::unique_ptr<Chunk>> waiting;
+    bool closed = false;
+    std::exception_ptr failure;
+    std::thread writer;
+};
+
+FullTextWriter::FullTextWriter(const std::string& path)
+    : chunk_(NewChunk(0)), pipeline_(std::make_unique<Pipeline>(path)) {}
+
+FullTextWriter::~FullTextWriter() = default;
 
 void FullTextWriter::Add(const Hit& hit, std::string_view folded) {
-    folded_.append(folded);
-    folded_ += '\n';
+    Chunk& chunk = *chunk_;
+    chunk.folded.append(folded);
+    chunk.folded += '\n';
     unsigned char record[kEntryRecord] = {};
     PutPosition(record, hit.text);
     if (hit.hasHeading) {
         PutPosition(record + 6, hit.heading);
     }
-    PutBigEndianLong(record + 12, static_cast<uint32_t>(folded_.size() - 1));
-    entries_.append(reinterpret_cast<const char*>(record), kEntryRecord);
-    if (entries_.size() >= kChunkEntries * kEntryRecord || folded_.size() >= kChunkBytes) {
-        WriteChunk();
+    PutBigEndianLong(record + 12, static_cast<uint32_t>(chunk.folded.size() - 1));
+    chunk.entries.append(reinterpret_cast<const char*>(record), kEntryRecord);
+    if (chunk.entries.size() >= kChunkEntries * kEntryRecord || chunk.folded.size() >= kChunkBytes) {
+        PassChunk();
     }
 }
 
-void FullTextWriter::WriteChunk() {
-    if (entries_.empty()) {
+std::unique_ptr<FullTextWriter::Chunk> FullTextWriter::NewChunk(int64_t id) {
+    auto chunk = std::make_unique<Chunk>();
+    chunk->id = id;
+    chunk->entries.reserve(kChunkEntries * kEntryRecord);
+    chunk->folded.reserve(2 * kChunkBytes);
+    return chunk;
+}
+
+void FullTextWriter::PassChunk() {
+    if (chunk_->entries.empty()) {
         return;
     }
-    ++chunks_;
-    addChunk_->Bind(1, chunks_).BindBlob(2, entries_).Bind(3, folded_);
-    addChunk_->Step();
-    addChunk_->Reset();
-    addTerms_->Bind(1, chunks_).Bind(2, folded_);
-    addTerms_->Step();
-    addTerms_->Reset();
-    entries_.clear();
-    folded_.clear();
+    int64_t id = chunk_->id + 1;
+    TokenSet& taken = pipeline_->distinct;
+    taken.Clear();
+    ForEachToken(chunk_->folded, [&](const SearchToken& token) {
+        if (taken.Insert(token.bytes)) {
+            chunk_->tokens.append(token.bytes);
+            chunk_->tokens += ' ';
+        }
+    });
+    pipeline_->Pass(std::move(chunk_));
+    chunk_ = NewChunk(id);
 }
 
 void FullTextWriter::Finish() {
-    WriteChunk();
-    addChunk_.reset();
-    addTerms_.reset();
-    database_.Execute(("INSERT INTO about(name, value) VALUES ('format', " + std::to_string(kFullTextFormat) +
-                       "); INSERT INTO term(term) VALUES ('optimize'); COMMIT;")
-                          .c_str());
+    PassChunk();
+    pipeline_->Drain();
+    pipeline_->database.Execute(
+        ("INSERT INTO about(name, value) VALUES ('format', " + std::to_string(kFullTextFormat) + "); COMMIT;").c_str());
 }

@@ -42,11 +42,17 @@ private:
     SqliteDatabase database_;
 };
 
-// A new index being written. Every failure throws SqliteError.
+// A new index being written. The chunks are made where the entries are added, and written into
+// the database by a thread of the writer's own, which takes them as they are made: rendering the
+// texts and writing the database go on together. Every failure throws SqliteError.
 class FullTextWriter {
 public:
     // Makes the index at `path`, a file that must not be there yet.
     explicit FullTextWriter(const std::string& path);
+    // Ends the writing thread; an index not finished is left incomplete for its maker to remove.
+    ~FullTextWriter();
+    FullTextWriter(const FullTextWriter&) = delete;
+    FullTextWriter& operator=(const FullTextWriter&) = delete;
 
     // Adds the entry `hit` with its folded text; entries come in the order of their text positions.
     void Add(const Hit& hit, std::string_view folded);
@@ -55,14 +61,13 @@ public:
     void Finish();
 
 private:
-    void WriteChunk();
+    struct Chunk;
+    struct Pipeline;
+    static std::unique_ptr<Chunk> NewChunk(int64_t id);
+    void PassChunk();
 
-    SqliteDatabase database_;
-    std::unique_ptr<SqliteStatement> addChunk_;
-    std::unique_ptr<SqliteStatement> addTerms_;
-    int64_t chunks_ = 0;
-    std::string entries_;  // the chunk under way
-    std::string folded_;
+    std::unique_ptr<Chunk> chunk_;  // the chunk under way
+    std::unique_ptr<Pipeline> pipeline_;
 };
 
 // The FTS5 query that gives a superset of the entries that match every one of the folded
