@@ -136,13 +136,13 @@ SqliteStatement& SqliteStatement::Bind(int parameter, int64_t value) {
 
 SqliteStatement& SqliteStatement::Bind(int parameter, std::string_view text) {
     Check(Library().bindText(Statement(statement_), parameter, text.data(), static_cast<int>(text.size()),
-                             SQLITE_TRANSIENT));
+                             SQLITE_STATIC));
     return *this;
 }
 
 SqliteStatement& SqliteStatement::BindBlob(int parameter, std::string_view bytes) {
     Check(Library().bindBlob(Statement(statement_), parameter, bytes.data(), static_cast<int>(bytes.size()),
-                             SQLITE_TRANSIENT));
+                             SQLITE_STATIC));
     return *this;
 }
 

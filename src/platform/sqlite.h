@@ -28,7 +28,8 @@ using SqliteTokenizer = void (*)(std::string_view text, SqliteTokens& tokens);
 
 class SqliteDatabase;
 
-// A prepared statement. Parameters are numbered from 1, columns from 0; a text bound is copied.
+// A prepared statement. Parameters are numbered from 1, columns from 0; a text or blob bound is
+// not copied, and must stay as it is until the statement has been run and reset.
 class SqliteStatement {
 public:
     ~SqliteStatement();

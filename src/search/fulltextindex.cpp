@@ -28,11 +28,13 @@ constexpr size_t kTokensOfTerm = 8;
 constexpr size_t kTokensOfQuery = 32;
 
 // The distinct tokens of a text, in a table of open addressing that is kept at most half full.
+// Each slot holds a token's first eight bytes as a number beside the token, so that most tokens
+// (a pair of three-byte characters, a short word) are told apart by one comparison.
 class TokenSet {
 public:
     // Empties the set, keeping its room.
     void Clear() {
-        std::fill(slots_.begin(), slots_.end(), std::string_view());
+        std::fill(slots_.begin(), slots_.end(), Slot());
         count_ = 0;
     }
 
@@ -41,48 +43,55 @@ public:
         if (2 * (count_ + 1) > slots_.size()) {
             Grow();
         }
+        uint64_t head = Head(token);
         size_t mask = slots_.size() - 1;
-        for (size_t slot = Hash(token) & mask;; slot = (slot + 1) & mask) {
-            if (slots_[slot].data() == nullptr) {
-                slots_[slot] = token;
+        for (size_t slot = Hash(token, head) & mask;; slot = (slot + 1) & mask) {
+            Slot& at = slots_[slot];
+            if (at.token.data() == nullptr) {
+                at = {head, token};
                 ++count_;
                 return true;
             }
-            if (slots_[slot] == token) {
+            if (at.head == head && at.token.size() == token.size() &&
+                (token.size() <= sizeof head || at.token == token)) {
                 return false;
             }
         }
     }
 
 private:
-    // Most tokens are a pair of three-byte characters: their first eight bytes, multiplied.
-    static size_t Hash(std::string_view token) {
+    struct Slot {
         uint64_t head = 0;
-        memcpy(&head, token.data(), std::min<size_t>(token.size(), sizeof head));
-        uint64_t hash = (head ^ token.size() ^ (token.size() > sizeof head ? Tail(token) : 0)) * 0x9E3779B97F4A7C15u;
+        std::string_view token;
+    };
+
+    static uint64_t Head(std::string_view token) {
+        uint64_t head = 0;
+        memcpy(&head, token.data(), std::min(token.size(), sizeof head));
+        return head;
+    }
+
+    static size_t Hash(std::string_view token, uint64_t head) {
+        uint64_t hash = head ^ token.size();
+        for (char c : token.substr(std::min(token.size(), sizeof head))) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+        }
+        hash *= 0x9E3779B97F4A7C15u;
         return static_cast<size_t>(hash ^ hash >> 32);
     }
 
-    static uint64_t Tail(std::string_view token) {
-        uint64_t hash = 0xCBF29CE484222325u;
-        for (char c : token.substr(sizeof(uint64_t))) {
-            hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
-        }
-        return hash;
-    }
-
     void Grow() {
-        std::vector<std::string_view> old = std::move(slots_);
-        slots_.assign(std::max<size_t>(1024, 2 * old.size()), std::string_view());
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(1024, 2 * old.size()), Slot());
         count_ = 0;
-        for (std::string_view token : old) {
-            if (token.data() != nullptr) {
-                Insert(token);
+        for (const Slot& slot : old) {
+            if (slot.token.data() != nullptr) {
+                Insert(slot.token);
             }
         }
     }
 
-    std::vector<std::string_view> slots_;
+    std::vector<Slot> slots_;
     size_t count_ = 0;
 };
 
