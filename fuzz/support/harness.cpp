@@ -30,13 +30,16 @@ std::string MakeScratch() {
 }
 
 // The environment of every run: a Shift-JIS console, no variables of the programs, the glyph
-// store in the scratch directory.
+// store in the scratch directory, and a cache that cannot be written, so that a full-text search
+// reads every entry of the book, which is where a damaged book meets it, and leaves no index
+// behind for each input.
 void SetRunEnvironment(const std::string& scratch) {
     setenv("LC_ALL", "C", 1);
     for (const char* name : {"QZDRIVE", "QZNAME", "QZSKIP", "QZCONSOLE", "VAROVU"}) {
         unsetenv(name);
     }
     setenv("XDG_DATA_HOME", (scratch + "/store").c_str(), 1);
+    setenv("XDG_CACHE_HOME", "/dev/null", 1);
 }
 
 // Standard output and error of the runs: one memory file each, emptied before every run. The
