@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "disc/discbook.h"
 #include "engine/print.h"
@@ -99,10 +100,19 @@ public:
     explicit EntryTexts(const FullTextBook& book)
         : file_(book.book.File()), body_{book.settings.qzgMode, 1, Trace{}}, gaiji_(PlainGaiji(book.settings)) {}
 
-    // The folded text of the entry `hit`, until the next call. Stops as the rendering does.
-    std::string_view Folded(const Hit& hit) {
+    // The folded text of the entry `hit`, until the next call; none when it cannot be read: its
+    // rendering stops, or it would begin past the end of the book file (which the rendering
+    // takes for an empty text).
+    std::optional<std::string_view> Folded(const Hit& hit) {
+        if (FileOffset(hit.text) >= file_.Size()) {
+            return std::nullopt;
+        }
         sink_.Clear();
-        RenderBody(file_, hit.text, body_, gaiji_, sink_);
+        try {
+            RenderBody(file_, hit.text, body_, gaiji_, sink_);
+        } catch (const Stop&) {
+            return std::nullopt;
+        }
         return conversion_.Convert(sink_.Sjis());
     }
 
@@ -121,13 +131,16 @@ private:
     FoldingConversion conversion_;
 };
 
-// The entries of the book, each index that could not be read to its end said.
+// The entries of the book, each index with pages that could not be read said.
 std::vector<Hit> ReadEntries(const FullTextBook& book, Reporter& reporter) {
-    IndexedEntries all = AllIndexedEntries(book.pages, book.table, book.compounds);
+    IndexedEntries all = AllIndexedEntries(book.pages, book.book.File().Size(), book.table, book.compounds);
     for (const UnreadIndex& index : all.unread) {
+        std::string_view message = index.message;
+        message.remove_prefix(std::min(message.find_first_not_of('\n'), message.size()));
         reporter.Warn(book.book.Title(),
-                      Formatted(Tr("全文索引: インデックス(%02X)の読めない所から後を飛ばしました: %s"), index.typeCode,
-                                index.message.c_str()));
+                      Formatted(Tr("全文索引: インデックス(%02X)の%uページ(%08lXから)を読めずに飛ばしました: %s"),
+                                index.typeCode, index.pages, static_cast<unsigned long>(index.firstBlock),
+                                std::string(message).c_str()));
     }
     return std::move(all.entries);
 }
@@ -239,14 +252,11 @@ size_t WriteIndex(const FullTextBook& book, const std::vector<Hit>& entries, con
             }
             reporter.Progress(book.book.Title(), i, entries.size());
         }
-        std::string_view folded;
-        try {
-            folded = texts.Folded(entries[i]);
-        } catch (const Stop&) {
+        if (std::optional<std::string_view> folded = texts.Folded(entries[i])) {
+            writer.Add(entries[i], *folded);
+        } else {
             ++unreadable;
-            continue;
         }
-        writer.Add(entries[i], folded);
     }
     writer.Finish();
     return unreadable;
@@ -280,13 +290,9 @@ void ScanBook(const FullTextBook& book, const std::vector<std::string>& terms, R
               const std::function<void(const Hit&)>& take) {
     EntryTexts texts(book);
     for (const Hit& hit : ReadEntries(book, reporter)) {
-        std::string_view folded;
-        try {
-            folded = texts.Folded(hit);
-        } catch (const Stop&) {
-            continue;  // a text that cannot be read holds no term
-        }
-        if (MatchesAllTerms(folded, terms)) {
+        // A text that cannot be read holds no term.
+        std::optional<std::string_view> folded = texts.Folded(hit);
+        if (folded && MatchesAllTerms(*folded, terms)) {
             take(hit);
         }
     }
@@ -329,8 +335,8 @@ FullTextIndexes::Index& FullTextIndexes::IndexOf(const FullTextBook& book) {
     }
     if (index->database == nullptr && !saidScanning_) {
         saidScanning_ = true;
-        reporter_.Warn(book.book.Title(), Formatted(Tr("全文索引を置けないので，本文を順に調べます(%s: %s)．\n"),
-                                     ConsoleEcho(directory).c_str(), failure.c_str()));
+        std::string where = directory.empty() ? failure : ConsoleEcho(directory) + ": " + failure;
+        reporter_.Warn("", Formatted(Tr("全文索引を置けないので，本文を順に調べます(%s)．\n"), where.c_str()));
     }
     return *indexes_.emplace(&book.book, std::move(index)).first->second;
 }

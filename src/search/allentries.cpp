@@ -1,6 +1,8 @@
-// allentries: an index's final level is read by the search of its kind with a forward match of
-// the empty key, which every key begins with: the descent takes the first child at each level,
-// and the scan goes on to the level's last page, taking every group's members.
+// allentries: every page of an index's area that is a final-level page is read, in block order, by
+// the page scan of its level with a forward match of the empty key, which every key begins with,
+// so that every group's members are taken. Reading the area rather than descending the tree and
+// walking on from page to page lets a damaged page cost its own entries only: the pages after it
+// are read all the same. A group that goes on over the next page goes on from its members there.
 #include "search/allentries.h"
 
 #include <algorithm>
@@ -22,6 +24,7 @@ enum class Level { kAgreement, kCondition, kCompoundItem };
 struct IndexToRead {
     uint8_t typeCode;
     uint32_t startBlock;
+    uint32_t blockCount;
     Level level;
 };
 
@@ -51,7 +54,7 @@ std::vector<IndexToRead> IndexesOf(const BlockTable& table, const std::vector<Co
         for (const BlockEntry& entry : entries) {
             std::optional<Level> level = LevelOf(entry.typeCode);
             if (level && seen.insert(entry.startBlock).second) {
-                indexes.push_back({entry.typeCode, entry.startBlock, *level});
+                indexes.push_back({entry.typeCode, entry.startBlock, entry.blockCount, *level});
             }
         }
     };
@@ -67,15 +70,57 @@ std::vector<IndexToRead> IndexesOf(const BlockTable& table, const std::vector<Co
     return indexes;
 }
 
-void ReadIndex(PageReader& pages, const IndexToRead& index, HitSet& found) {
+// Reads the final-level page last read into `found`; `skip` carries the members of a group that
+// began on an earlier page from page to page.
+void ReadPage(KeywordScan& scan, Level level, uint32_t& skip) {
+    if (level == Level::kAgreement) {
+        auto agreementSkip = static_cast<uint16_t>(std::min<uint32_t>(skip, kAgreementSkipBeforeHeader));
+        IndexAgrPage(scan, agreementSkip);
+        skip = agreementSkip;
+    } else if (level == Level::kCondition) {
+        IndexConPage(scan, skip);
+    } else {
+        IndexComPage(scan, skip);
+    }
+}
+
+// Notes that `block` of the index cannot be read, for `message`.
+void NoteUnread(const IndexToRead& index, uint64_t block, const std::string& message, std::vector<UnreadIndex>& unread) {
+    if (unread.empty() || unread.back().typeCode != index.typeCode) {
+        unread.push_back({index.typeCode, 0, static_cast<uint32_t>(block), message});
+    }
+    ++unread.back().pages;
+}
+
+// The final-level pages of the index's area, up to the end of the book file; a page that cannot
+// be read is noted and passed over. A final-level page that is not the last of its level is
+// followed by the next page of its level: a page of another kind after it is one that cannot be
+// read.
+void ReadIndex(PageReader& pages, uint64_t fileSize, const IndexToRead& index, HitSet& found,
+               std::vector<UnreadIndex>& unread) {
     KeyEntry everyKey;
     everyKey.inc = kForwardMatch;
     HitSet none;
     KeywordScan scan{pages, everyKey, found, none};
-    switch (index.level) {
-    case Level::kAgreement: IndexAgr(scan, index.startBlock, DescentForm::kKatakana); break;
-    case Level::kCondition: IndexCon(scan, index.startBlock); break;
-    case Level::kCompoundItem: IndexCom(scan, index.startBlock); break;
+    uint32_t skip = kConditionSkipBeforeHeader;
+    bool levelGoesOn = false;
+    uint64_t end = std::min<uint64_t>(uint64_t{index.startBlock} + index.blockCount, fileSize / kBlockSize + 1);
+    for (uint64_t block = index.startBlock; block < end; ++block) {
+        try {
+            uint8_t flags = pages.IdxPage(static_cast<uint32_t>(block));
+            if (!(flags & kFinalLevel)) {
+                if (levelGoesOn) {
+                    NoteUnread(index, block, Tr("最終レベルの続くはずのページが最終レベルのページではありません．\n"), unread);
+                }
+                levelGoesOn = false;
+                continue;
+            }
+            levelGoesOn = !(flags & kLastBlock);
+            ReadPage(scan, index.level, skip);
+        } catch (const Stop& stop) {
+            NoteUnread(index, block, stop.message, unread);
+            skip = kConditionSkipBeforeHeader;
+        }
     }
 }
 
@@ -93,15 +138,12 @@ std::vector<Hit> ByTextPosition(HitSet& found) {
 
 }  // namespace
 
-IndexedEntries AllIndexedEntries(PageReader& pages, const BlockTable& table, const std::vector<CompoundSearch>& compounds) {
+IndexedEntries AllIndexedEntries(PageReader& pages, uint64_t fileSize, const BlockTable& table,
+                                 const std::vector<CompoundSearch>& compounds) {
     IndexedEntries result;
     HitSet found;  // every hit as it comes, by its text position
     for (const IndexToRead& index : IndexesOf(table, compounds)) {
-        try {
-            ReadIndex(pages, index, found);
-        } catch (const Stop& stop) {
-            result.unread.push_back({index.typeCode, stop.message});
-        }
+        ReadIndex(pages, fileSize, index, found, result.unread);
     }
     result.entries = ByTextPosition(found);
     return result;

@@ -13,9 +13,12 @@
 
 class PageReader;
 
-// An index whose final level could not be read to its end: its type code and the stop's message.
+// An index some of whose final-level pages could not be read: its type code, how many pages, the
+// first of them and the message of its stop.
 struct UnreadIndex {
     uint8_t typeCode;
+    uint32_t pages;
+    uint32_t firstBlock;
     std::string message;
 };
 
@@ -23,10 +26,11 @@ struct IndexedEntries {
     // One hit for each text position, in the order of the positions, with the heading position
     // where an index gave one.
     std::vector<Hit> entries;
-    // The indexes that stopped before their end; the entries read before the stop are kept.
+    // The indexes with pages that could not be read; the entries of their other pages are kept.
     std::vector<UnreadIndex> unread;
 };
 
-// The entries of the book whose pages `pages` reads, by its block entry table and its compound
-// search tables.
-IndexedEntries AllIndexedEntries(PageReader& pages, const BlockTable& table, const std::vector<CompoundSearch>& compounds);
+// The entries of the book whose pages `pages` reads, a book file of `fileSize` bytes, by its block
+// entry table and its compound search tables.
+IndexedEntries AllIndexedEntries(PageReader& pages, uint64_t fileSize, const BlockTable& table,
+                                 const std::vector<CompoundSearch>& compounds);

@@ -11,8 +11,6 @@
 
 namespace {
 
-// Members met before any header of the scan belong to a group that began on an earlier page.
-constexpr uint16_t kSkipBeforeFirstHeader = 32766;
 constexpr int16_t kPositions = 2 * kPositionSize;  // the text position and the heading position
 
 // A group header: the member-skip count is its member count unless it matches.
@@ -96,6 +94,6 @@ int IndexAgr(KeywordScan& scan, uint32_t startBlock, DescentForm form) {
     if (first == 0) {
         return 0;
     }
-    uint16_t skip = kSkipBeforeFirstHeader;
+    uint16_t skip = kAgreementSkipBeforeHeader;
     return ScanFinalLevel(scan.pages, first, OffLevelPage::kNothing, [&] { return IndexAgrPage(scan, skip) != 0; });
 }

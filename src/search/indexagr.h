@@ -13,6 +13,10 @@ int IndexAgr(KeywordScan& scan, uint32_t startBlock, DescentForm form);
 
 // Scans the final-level page last read; `skip` is the number of group members still to pass
 // over. Returns 1 when some entry or group header of the page matched.
+// The members to pass over when a scan begins: members met before any header of the scan belong
+// to a group that began on an earlier page.
+inline constexpr uint16_t kAgreementSkipBeforeHeader = 32766;
+
 int IndexAgrPage(KeywordScan& scan, uint16_t& skip);
 
 // Reads the plain entry or group member at the cursor, whose key is `length` bytes long.

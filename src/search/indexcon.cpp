@@ -33,8 +33,6 @@ struct FinalLevel {
 constexpr FinalLevel kConditionLevel{N_("条件検索"), true, true, 0, true};
 constexpr FinalLevel kCompoundLevel{N_("複合検索"), false, false, static_cast<int16_t>(kCompoundMemberTailSize), false};
 
-// Members met before any header of the scan are passed over.
-constexpr uint32_t kSkipBeforeFirstHeader = UINT32_MAX;
 
 // A hit of these levels: the text position alone, whatever -t says.
 Hit TextHit(Position text) {
@@ -128,7 +126,7 @@ int Scan(const FinalLevel& level, KeywordScan& scan, uint32_t startBlock) {
     if (first == 0) {
         return 0;
     }
-    uint32_t skip = kSkipBeforeFirstHeader;
+    uint32_t skip = kConditionSkipBeforeHeader;
     return ScanFinalLevel(scan.pages, first, OffLevelPage::kWhatMatched,
                           [&] { return ScanPage(level, scan, skip) != 0; });
 }

@@ -14,5 +14,8 @@ int IndexCom(KeywordScan& scan, uint32_t startBlock);
 
 // Scan the final-level page last read; `skip` is the number of group members still to pass over.
 // Return 1 when some entry or group header of the page matched.
+// The members to pass over when a scan begins: those met before any header of the scan.
+inline constexpr uint32_t kConditionSkipBeforeHeader = UINT32_MAX;
+
 int IndexConPage(KeywordScan& scan, uint32_t& skip);
 int IndexComPage(KeywordScan& scan, uint32_t& skip);
