@@ -34,35 +34,18 @@ namespace {
 
 constexpr size_t kProgressStep = 4096;  // entries between two reports of progress
 
-// A book's text as the search reads it: the plain output's Shift-JIS, each gaiji a blank.
-class SearchTextSink final : public TextSink {
-public:
-    void Text(std::string_view sjis) override { sjis_.append(sjis); }
-    void Tab(int16_t indent) override { sjis_.append(2 * static_cast<size_t>(std::max<int16_t>(indent, 0)), ' '); }
-    void LineEnd() override { sjis_ += '\n'; }
-    void Markup(uint8_t) override {}
-    void Gaiji(uint16_t, bool, const GaijiText&) override { sjis_ += ' '; }
-
-    void Clear() { sjis_.clear(); }
-    const std::string& Sjis() const { return sjis_; }
-
-private:
-    std::string sjis_;
-};
-
 // Shift-JIS into folded UTF-8, each character as the console converts it and then folded, by a
 // table of the characters met so far: a text's characters are few, its length is not.
 class FoldingConversion {
 public:
+    // The most bytes one byte of Shift-JIS becomes.
+    static constexpr size_t kGrowth = 7;
+
     FoldingConversion() : table_(1 << 16) {}
 
-    // The folded UTF-8 of `sjis`, until the next call.
-    std::string_view Convert(std::string_view sjis) {
-        size_t room = sizeof(Folded::bytes) * sjis.size();  // the most its characters can take
-        if (buffer_.size() < room) {
-            buffer_.resize(room);
-        }
-        char* at = buffer_.data();
+    // Writes the folded UTF-8 of `sjis` at `at`, which has room for kGrowth bytes for each of its
+    // bytes, and returns the end of what it wrote.
+    char* Convert(std::string_view sjis, char* at) {
         for (size_t i = 0; i < sjis.size();) {
             auto first = static_cast<uint8_t>(sjis[i]);
             bool pair = i + 1 < sjis.size() && IsSjisLeadByte(first) && IsSjisTrailByte(static_cast<uint8_t>(sjis[i + 1]));
@@ -74,13 +57,13 @@ public:
             at = std::copy_n(folded.bytes, folded.size, at);
             i += length;
         }
-        return std::string_view(buffer_.data(), static_cast<size_t>(at - buffer_.data()));
+        return at;
     }
 
 private:
     // The folded UTF-8 of one character: at most two characters (the rule character is two).
     struct Folded {
-        char bytes[7];
+        char bytes[kGrowth];
         uint8_t size = 0;
     };
 
@@ -91,7 +74,44 @@ private:
     }
 
     std::vector<Folded> table_;  // by the byte, or by the lead and trail bytes of a pair
-    std::vector<char> buffer_;   // grows to the longest text met, and is written over
+};
+
+// A book's text as the search reads it: the plain output's text, each gaiji a blank, in folded
+// UTF-8, in a buffer that grows to the longest text met and is written over by the next.
+class SearchTextSink final : public TextSink {
+public:
+    void Text(std::string_view sjis) override {
+        length_ = static_cast<size_t>(conversion_.Convert(sjis, Room(FoldingConversion::kGrowth * sjis.size())) -
+                                      buffer_.data());
+    }
+    void Tab(int16_t indent) override {
+        size_t blanks = 2 * static_cast<size_t>(std::max<int16_t>(indent, 0));
+        std::fill_n(Room(blanks), blanks, ' ');
+        length_ += blanks;
+    }
+    void LineEnd() override { Put('\n'); }
+    void Markup(uint8_t) override {}
+    void Gaiji(uint16_t, bool, const GaijiText&) override { Put(' '); }
+
+    void Clear() { length_ = 0; }
+    std::string_view Folded() const { return std::string_view(buffer_.data(), length_); }
+
+private:
+    // Room for `size` bytes after the text so far.
+    char* Room(size_t size) {
+        if (buffer_.size() < length_ + size) {
+            buffer_.resize(std::max(2 * buffer_.size(), length_ + size));
+        }
+        return buffer_.data() + length_;
+    }
+    void Put(char c) {
+        *Room(1) = c;
+        ++length_;
+    }
+
+    FoldingConversion conversion_;
+    std::vector<char> buffer_;
+    size_t length_ = 0;
 };
 
 // The texts of one book's entries, rendered and folded as the search reads them.
@@ -113,7 +133,7 @@ public:
         } catch (const Stop&) {
             return std::nullopt;
         }
-        return conversion_.Convert(sink_.Sjis());
+        return sink_.Folded();
     }
 
 private:
@@ -128,7 +148,6 @@ private:
     BodyReading body_;
     GaijiOutput gaiji_;
     SearchTextSink sink_;
-    FoldingConversion conversion_;
 };
 
 // The entries of the book, each index with pages that could not be read said.

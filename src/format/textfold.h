@@ -84,7 +84,15 @@ void ForEachToken(std::string_view folded, Take&& take) {
     size_t pairStart = std::string_view::npos;  // where the Japanese character before this one began
     for (size_t i = 0; i < folded.size();) {
         char32_t c = bytes[i];
-        size_t length = c < 0x80 ? 1 : DecodeUtf8(bytes + i, folded.size() - i, c);
+        size_t length = 1;
+        if (c >= 0xE0 && c < 0xF0 && i + 2 < folded.size() && (bytes[i + 1] & 0xC0) == 0x80 &&
+            (bytes[i + 2] & 0xC0) == 0x80) {
+            // Three bytes, as kana and kanji take: the common case, decoded in place.
+            c = (c & 0x0F) << 12 | (bytes[i + 1] & 0x3Fu) << 6 | (bytes[i + 2] & 0x3Fu);
+            length = c >= 0x800 && (c < 0xD800 || c > 0xDFFF) ? 3 : 0;
+        } else if (c >= 0x80) {
+            length = DecodeUtf8(bytes + i, folded.size() - i, c);
+        }
         SearchClass kind = length == 0 ? SearchClass::kBreak : ClassOf(c);
         length = length == 0 ? 1 : length;
         if (kind != SearchClass::kWord && wordStart != std::string_view::npos) {

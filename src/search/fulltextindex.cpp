@@ -206,7 +206,12 @@ struct FullTextWriter::Pipeline {
             "BEGIN;"
             "CREATE TABLE about(name TEXT PRIMARY KEY, value);"
             "CREATE TABLE chunk(id INTEGER PRIMARY KEY, entries BLOB NOT NULL, folded TEXT NOT NULL);"
-            "CREATE VIRTUAL TABLE term USING fts5(folded, content = '', detail = none, tokenize = 'qz');");
+            "CREATE VIRTUAL TABLE term USING fts5(folded, content = '', detail = none, tokenize = 'qz');"
+            // FTS5 merges its segments while it is written to, each term written again at each
+            // level it goes through; an index written once and then only read is searched as
+            // fast in the segments its inserts made, and half its writing is saved.
+            "INSERT INTO term(term, rank) VALUES ('automerge', 0);"
+            "INSERT INTO term(term, rank) VALUES ('crisismerge', 64);");
         writer = std::thread([this] { WriteAll(); });
     }
 
