@@ -7,14 +7,23 @@
 // are stored). Entries 50,000-149,999 have the alphabet keys B and four letters. The kana keys
 // are in a forward, a condition and a backward index; those of entries 0-199,999 are also the
 // keys of the one item of compound search 1, which has an index of its own.
+//
+// Every entry's text holds the same words ("本文の一行目、項目" and its number), so every pair of
+// characters in it stands in a great many entries. With EntryWords::kKanjiPair each text has a
+// second line, a word of two kanji that stands in that entry alone (KanjiWord), for the searches
+// of a text's words; without it the book is as it always was.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "book.h"
 #include "disc.h"
+#include "format/bookformat.h"
+#include "format/sjis.h"
+#include "jis.h"
 #include "text.h"
 
 namespace bench {
@@ -48,11 +57,38 @@ inline std::string LetterNumber(int n) {
     return letters;
 }
 
-inline mkbook::Book LargeBook(const std::vector<int>& keyOf = {}) {
+inline constexpr size_t kWordKanji = 1000;
+
+// The first kWordKanji kanji of JIS level 1 (from 0x3021 on, in code order) that the entries'
+// other words do not hold, UTF-8: a word made of them can stand only where it is put.
+inline std::vector<std::string> WordKanji() {
+    const std::string others = mkbook::U8(u8"見出し本文の一行目、項目");
+    std::vector<std::string> kanji;
+    for (uint16_t code = 0x3021; kanji.size() < kWordKanji; code = NextJisCode(code)) {
+        uint16_t sjis = kJisToSjis(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code & 0xFF));
+        const char bytes[] = {static_cast<char>(sjis >> 8), static_cast<char>(sjis & 0xFF)};
+        std::string utf8 = mkbook::Utf8FromSjis({bytes, sizeof bytes});
+        if (others.find(utf8) == std::string::npos) {
+            kanji.push_back(utf8);
+        }
+    }
+    return kanji;
+}
+
+// The word of two kanji of entry `entry` (UTF-8): the first by the entry's number modulo
+// kWordKanji, the second by its quotient, so that no two entries have the same pair.
+inline std::string KanjiWord(const std::vector<std::string>& kanji, int entry) {
+    return kanji[static_cast<size_t>(entry) % kWordKanji] + kanji[static_cast<size_t>(entry) / kWordKanji];
+}
+
+enum class EntryWords { kNone, kKanjiPair };
+
+inline mkbook::Book LargeBook(const std::vector<int>& keyOf = {}, EntryWords words = EntryWords::kNone) {
     using mkbook::U8;
     mkbook::Book book;
     book.entries.reserve(kLargeBookEntries);
     mkbook::CompoundItem item{.name = U8(u8"読み"), .indexes = {{.type = 0xA1}}};
+    std::vector<std::string> kanji = words == EntryWords::kKanjiPair ? WordKanji() : std::vector<std::string>{};
     for (int i = 0; i < kLargeBookEntries; ++i) {
         std::string number = std::to_string(i);
         mkbook::EntryKeys keys;
@@ -63,7 +99,11 @@ inline mkbook::Book LargeBook(const std::vector<int>& keyOf = {}) {
         if (i < 200000) {
             item.keys.push_back({static_cast<size_t>(i), keys.kana[0]});
         }
-        mkbook::AddEntry(book, U8(u8"見出し") + number, {U8(u8"本文の一行目、項目") + number + U8(u8"。")}, keys);
+        std::vector<std::string> lines = {U8(u8"本文の一行目、項目") + number + U8(u8"。")};
+        if (!kanji.empty()) {
+            lines.push_back(KanjiWord(kanji, i));
+        }
+        mkbook::AddEntry(book, U8(u8"見出し") + number, lines, keys);
     }
     for (uint8_t type : {0x90, 0x92, 0x80, 0x70}) {
         mkbook::BookIndex index;

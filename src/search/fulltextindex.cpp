@@ -208,8 +208,8 @@ struct FullTextWriter::Pipeline {
             "CREATE TABLE chunk(id INTEGER PRIMARY KEY, entries BLOB NOT NULL, folded TEXT NOT NULL);"
             "CREATE VIRTUAL TABLE term USING fts5(folded, content = '', detail = none, tokenize = 'qz');"
             // FTS5 merges its segments while it is written to, each term written again at each
-            // level it goes through; an index written once and then only read is searched as
-            // fast in the segments its inserts made, and half its writing is saved.
+            // level it goes through; an index written once is merged once, when it is complete
+            // (Finish), which saves most of that and leaves one segment for each search to read.
             "INSERT INTO term(term, rank) VALUES ('automerge', 0);"
             "INSERT INTO term(term, rank) VALUES ('crisismerge', 64);");
         writer = std::thread([this] { WriteAll(); });
@@ -340,5 +340,7 @@ void FullTextWriter::Finish() {
     PassChunk();
     pipeline_->Drain();
     pipeline_->database.Execute(
-        ("INSERT INTO about(name, value) VALUES ('format', " + std::to_string(kFullTextFormat) + "); COMMIT;").c_str());
+        ("INSERT INTO about(name, value) VALUES ('format', " + std::to_string(kFullTextFormat) +
+         "); INSERT INTO term(term) VALUES ('optimize'); COMMIT;")
+            .c_str());
 }
