@@ -32,7 +32,6 @@
 //    text.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -380,13 +379,7 @@ void PrintQueries(const Config& c, const std::vector<Query>& queries, const std:
 }
 
 void PrintMachine(const Config& c) {
-    utsname names;
-    uname(&names);
-    time_t now = time(nullptr);
-    char date[32];
-    strftime(date, sizeof date, "%Y-%m-%d %H:%M", localtime(&now));
-    printf("\n## fulltext_bench, %s\n\n%s %s %s, %ld processors online; qz %s\n\n", date, names.sysname,
-           names.release, names.machine, sysconf(_SC_NPROCESSORS_ONLN), c.qz.c_str());
+    printf("%sqz %s\n\n", bench::RunHeading().c_str(), c.qz.c_str());
     fflush(stdout);
 }
 
@@ -441,15 +434,5 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: fulltext_bench QZ WORK-DIRECTORY\n");
         return 1;
     }
-    if (access(argv[1], X_OK) != 0) {
-        fprintf(stderr, "fulltext_bench: %s is not a program\n", argv[1]);
-        return 1;
-    }
-    try {
-        WriteWork(argv[2]);
-    } catch (const std::exception& e) {
-        fprintf(stderr, "fulltext_bench: %s\n", e.what());
-        return 1;
-    }
-    return bench::MeasureAnew(argc, argv);
+    return bench::PrepareThenMeasure(argc, argv, {1}, [&] { WriteWork(argv[2]); });
 }

@@ -37,7 +37,6 @@
 //    time goes (the middle of 101 runs of each).
 // With OTHER-QZ (an earlier build), its runs are made in the same turns and reported beside.
 #include <fcntl.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -404,13 +403,7 @@ void Parts(const Config& c) {
 }
 
 void PrintMachine(const Config& c) {
-    utsname names;
-    uname(&names);
-    time_t now = time(nullptr);
-    char date[32];
-    strftime(date, sizeof date, "%Y-%m-%d %H:%M", localtime(&now));
-    printf("\n## shelf_bench, %s\n\n%s %s %s, %ld processors online; qz %s", date, names.sysname, names.release,
-           names.machine, sysconf(_SC_NPROCESSORS_ONLN), c.programs[0].c_str());
+    printf("%sqz %s", bench::RunHeading().c_str(), c.programs[0].c_str());
     if (c.programs.size() > 1) {
         printf(", other %s", c.programs[1].c_str());
     }
@@ -449,17 +442,5 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: shelf_bench QZ WORK-DIRECTORY [OTHER-QZ]\n");
         return 1;
     }
-    for (int i : {1, 3}) {
-        if (i < argc && access(argv[i], X_OK) != 0) {
-            fprintf(stderr, "shelf_bench: %s is not a program\n", argv[i]);
-            return 1;
-        }
-    }
-    try {
-        WriteShelf(argv[2]);
-    } catch (const std::exception& e) {
-        fprintf(stderr, "shelf_bench: %s\n", e.what());
-        return 1;
-    }
-    return bench::MeasureAnew(argc, argv);
+    return bench::PrepareThenMeasure(argc, argv, {1, 3}, [&] { WriteShelf(argv[2]); });
 }

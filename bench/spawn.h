@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +19,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <exception>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -385,6 +388,21 @@ inline Calls CountCalls(const std::string& strace, const std::filesystem::path& 
     return calls;
 }
 
+// The heading of a benchmark's run: its program's name, the date and time, and the machine (the
+// system, its release and architecture, the processors online), ending the line of the machine
+// with "; " for what the benchmark adds.
+inline std::string RunHeading() {
+    utsname names;
+    uname(&names);
+    time_t now = time(nullptr);
+    char date[32];
+    strftime(date, sizeof date, "%Y-%m-%d %H:%M", localtime(&now));
+    char heading[512];
+    snprintf(heading, sizeof heading, "\n## %s, %s\n\n%s %s %s, %ld processors online; ", program_invocation_short_name,
+             date, names.sysname, names.release, names.machine, sysconf(_SC_NPROCESSORS_ONLN));
+    return heading;
+}
+
 // Starts this benchmark again as its own program with "--measure" before its arguments, in a
 // fresh process image that does not hold the memory of the preparation; returns 1 when it
 // cannot be started.
@@ -397,6 +415,26 @@ inline int MeasureAnew(int argc, char** argv) {
     execv("/proc/self/exe", again.data());
     perror(program_invocation_short_name);
     return 1;
+}
+
+// Checks that the arguments at `programs` (those that were given) are programs, runs `prepare`,
+// which writes the benchmark's work, and then measures anew; returns 1, having said why, when
+// one of them fails.
+inline int PrepareThenMeasure(int argc, char** argv, std::initializer_list<int> programs,
+                              const std::function<void()>& prepare) {
+    for (int i : programs) {
+        if (i < argc && access(argv[i], X_OK) != 0) {
+            fprintf(stderr, "%s: %s is not a program\n", program_invocation_short_name, argv[i]);
+            return 1;
+        }
+    }
+    try {
+        prepare();
+    } catch (const std::exception& e) {
+        fprintf(stderr, "%s: %s\n", program_invocation_short_name, e.what());
+        return 1;
+    }
+    return MeasureAnew(argc, argv);
 }
 
 }  // namespace bench

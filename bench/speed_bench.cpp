@@ -63,7 +63,6 @@
 #include <locale.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -783,13 +782,7 @@ Console Utf8Console() {
 }
 
 void PrintMachine(const Config& c) {
-    utsname names;
-    uname(&names);
-    time_t now = time(nullptr);
-    char date[32];
-    strftime(date, sizeof date, "%Y-%m-%d %H:%M", localtime(&now));
-    printf("\n## speed_bench, %s\n\n%s %s %s, %ld processors online; qz %s, qz98 %s; UTF-8 console: %s\n", date,
-           names.sysname, names.release, names.machine, sysconf(_SC_NPROCESSORS_ONLN), c.programs[0].path.c_str(),
+    printf("%sqz %s, qz98 %s; UTF-8 console: %s\n", bench::RunHeading().c_str(), c.programs[0].path.c_str(),
            c.programs[1].path.c_str(), c.consoles[0].environment.back().c_str());
     if (c.strace.empty()) {
         printf("(no strace: the system calls are not counted)\n");
@@ -834,19 +827,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: speed_bench QZ QZ98 WORK-DIRECTORY [REFERENCE-QZ REFERENCE-QZ98]\n");
         return 1;
     }
-    for (int i : {1, 2, 4, 5}) {
-        if (i < argc && access(argv[i], X_OK) != 0) {
-            fprintf(stderr, "speed_bench: %s is not a program\n", argv[i]);
-            return 1;
-        }
-    }
-    try {
-        Prepare(argv[3]);
-    } catch (const std::exception& e) {
-        fprintf(stderr, "speed_bench: %s\n", e.what());
-        return 1;
-    }
     // The programs' paths as given, the work directory too: the measuring image runs in the same
     // directory.
-    return bench::MeasureAnew(argc, argv);
+    return bench::PrepareThenMeasure(argc, argv, {1, 2, 4, 5}, [&] { Prepare(argv[3]); });
 }
