@@ -95,7 +95,8 @@ _qz() {
     local options="-d -drive -b -book -bs -bookskip -bc -bookcat -rc -refercat -t -title -to -texout
         -e -endcount -ak -agreement -ck -condition -pk -conpound -pc -compcat -hd -dump -sd -strdump
         -cr -copyright -lg -loadgaiji -ug -unusegaiji -tg -tablegaiji -mg -makegaiji -qzg -QZg
-        -v -verbose -help --help --version --json --queries --shelf --interactive"
+        -v -verbose -help --help --version --json --queries --shelf --interactive --fulltext
+        --fulltext-index"
     COMPREPLY=()
     case $prev in
         -d | -drive | --shelf)
