@@ -27,6 +27,7 @@
 #include "search/allentries.h"
 #include "search/fulltextindex.h"
 #include "search/hitlist.h"
+#include "search/indexio.h"
 #include "text/honmon.h"
 #include "text/textsink.h"
 
@@ -151,8 +152,10 @@ private:
 };
 
 // The entries of the book, each index with pages that could not be read said.
+// The walk over every page of every index is not traced: -v traces the searches of keywords.
 std::vector<Hit> ReadEntries(const FullTextBook& book, Reporter& reporter) {
-    IndexedEntries all = AllIndexedEntries(book.pages, book.book.File().Size(), book.table, book.compounds);
+    PageReader pages(book.book.File(), book.settings.qzgMode, Trace{});
+    IndexedEntries all = AllIndexedEntries(pages, book.book.File().Size(), book.table, book.compounds);
     for (const UnreadIndex& index : all.unread) {
         std::string_view message = index.message;
         message.remove_prefix(std::min(message.find_first_not_of('\n'), message.size()));

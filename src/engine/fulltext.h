@@ -21,13 +21,11 @@
 class Book;
 class FullTextDatabase;
 class HitSet;
-class PageReader;
 class Reporter;
 
 // What the full-text search of one book run works with.
 struct FullTextBook {
     Book& book;
-    PageReader& pages;
     const BlockTable& table;
     const std::vector<CompoundSearch>& compounds;
     const Settings& settings;

@@ -124,7 +124,7 @@ size_t SearchKeywords(BookRun& run, KeyList keyList, const BlockTable& table,
             return 0;
         }
         if (entry.ref == kFullTextSearch) {
-            run.session.FullText().Search({run.book, pages, table, compounds, s}, entry, current, previous);
+            run.session.FullText().Search({run.book, table, compounds, s}, entry, current, previous);
             current.Settle();
             matchTerms += entry.key + ' ';
         } else if (IndexSearch(search, entry) == 0) {
@@ -166,8 +166,7 @@ BookEnd RunBook(BookRun& run, const KeyList& keyList, size_t& hits) {
         ShowCopyright({run.book.File(), s.qzgMode, run.trace, gaiji, plain}, table);
     }
     if (s.fullTextIndexSwitch) {
-        PageReader pages(run.book.File(), s.qzgMode, run.trace);
-        run.session.FullText().Prepare({run.book, pages, table, compounds, s});
+        run.session.FullText().Prepare({run.book, table, compounds, s});
     }
     if (keyList.empty()) {
         // Building the full-text indexes of the chosen books is the run's work on each of them.
