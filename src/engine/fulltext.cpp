@@ -308,10 +308,10 @@ void BuildIndex(const FullTextBook& book, const std::string& path, Reporter& rep
 }
 
 // The search without an index: every entry's text read and folded.
-void ScanBook(const FullTextBook& book, const std::vector<std::string>& terms, Reporter& reporter,
+void ScanBook(const FullTextBook& book, const std::vector<Hit>& entries, const std::vector<std::string>& terms,
               const std::function<void(const Hit&)>& take) {
     EntryTexts texts(book);
-    for (const Hit& hit : ReadEntries(book, reporter)) {
+    for (const Hit& hit : entries) {
         // A text that cannot be read holds no term.
         std::optional<std::string_view> folded = texts.Folded(hit);
         if (folded && MatchesAllTerms(*folded, terms)) {
@@ -325,6 +325,7 @@ void ScanBook(const FullTextBook& book, const std::vector<std::string>& terms, R
 struct FullTextIndexes::Index {
     std::string path;
     std::unique_ptr<FullTextDatabase> database;  // null: searched by reading every entry
+    std::vector<Hit> entries;                    // without a database, the entries to read
 };
 
 std::vector<std::string> FullTextTerms(const std::string& sjis) { return SearchTerms(ConsoleSjisToUtf8(sjis)); }
@@ -340,27 +341,40 @@ FullTextIndexes::Index& FullTextIndexes::IndexOf(const FullTextBook& book) {
     }
     auto index = std::make_unique<Index>();
     std::string directory = UserCacheDirectory();
-    std::string failure = Tr("HOMEもXDG_CACHE_HOMEもありません");
-    if (!directory.empty()) {
+    std::string failure;  // why the index cannot be kept, as the console shows it
+    if (directory.empty()) {
+        failure = Tr("HOMEもXDG_CACHE_HOMEもありません");
+    } else {
         directory += "/qz/fulltext";
-        index->path = directory + "/" + IndexName(book.book, book.table);
-        index->database = OpenIndex(index->path);
-        if (index->database == nullptr && (failure = MakeDirectories(directory)).empty()) {
-            try {
-                BuildIndex(book, index->path, reporter_);
-                index->database = std::make_unique<FullTextDatabase>(index->path);
-            } catch (const SqliteError& error) {
-                failure = error.message;
-            }
-        }
-        failure = ConsoleEcho(failure);
+        failure = OpenOrBuild(book, directory, *index);
+        failure = failure.empty() ? "" : ConsoleEcho(directory) + ": " + ConsoleEcho(failure);
     }
-    if (index->database == nullptr && !saidScanning_) {
-        saidScanning_ = true;
-        std::string where = directory.empty() ? failure : ConsoleEcho(directory) + ": " + failure;
-        reporter_.Warn("", Formatted(Tr("全文索引を置けないので，本文を順に調べます(%s)．\n"), where.c_str()));
+    if (index->database == nullptr) {
+        if (!saidScanning_) {
+            saidScanning_ = true;
+            reporter_.Warn("", Formatted(Tr("全文索引を置けないので，本文を順に調べます(%s)．\n"), failure.c_str()));
+        }
+        index->entries = ReadEntries(book, reporter_);
     }
     return *indexes_.emplace(&book.book, std::move(index)).first->second;
+}
+
+std::string FullTextIndexes::OpenOrBuild(const FullTextBook& book, const std::string& directory, Index& index) {
+    index.path = directory + "/" + IndexName(book.book, book.table);
+    index.database = OpenIndex(index.path);
+    if (index.database != nullptr) {
+        return "";
+    }
+    if (std::string failure = MakeDirectories(directory); !failure.empty()) {
+        return failure;
+    }
+    try {
+        BuildIndex(book, index.path, reporter_);
+        index.database = std::make_unique<FullTextDatabase>(index.path);
+    } catch (const SqliteError& error) {
+        return error.message;
+    }
+    return "";
 }
 
 void FullTextIndexes::Search(const FullTextBook& book, const KeyEntry& entry, HitSet& current, HitSet& previous) {
@@ -368,7 +382,7 @@ void FullTextIndexes::Search(const FullTextBook& book, const KeyEntry& entry, Hi
     auto take = [&](const Hit& hit) { HitAddAnd(current, previous, hit); };
     Index& index = IndexOf(book);
     if (index.database == nullptr) {
-        ScanBook(book, terms, reporter_, take);
+        ScanBook(book, index.entries, terms, take);
         return;
     }
     try {

@@ -52,6 +52,8 @@ public:
 private:
     struct Index;
     Index& IndexOf(const FullTextBook& book);
+    // Opens the book's index in `directory`, or builds it there; why it cannot be, else empty.
+    std::string OpenOrBuild(const FullTextBook& book, const std::string& directory, Index& index);
 
     Reporter& reporter_;
     std::map<const Book*, std::unique_ptr<Index>> indexes_;

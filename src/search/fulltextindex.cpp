@@ -95,15 +95,12 @@ private:
     size_t count_ = 0;
 };
 
-// Each distinct token of the text once: a chunk's document counts whether a token stands in it,
-// not how often.
+// The tokens of a chunk's document, which holds each of them once already (PassChunk), and of
+// a string of a query.
 void TokenizeFolded(std::string_view text, SqliteTokens& tokens) {
-    TokenSet taken;
     ForEachToken(text, [&](const SearchToken& token) {
-        if (taken.Insert(token.bytes)) {
-            size_t start = static_cast<size_t>(token.bytes.data() - text.data());
-            tokens.Add(token.bytes, start, start + token.bytes.size());
-        }
+        size_t start = static_cast<size_t>(token.bytes.data() - text.data());
+        tokens.Add(token.bytes, start, start + token.bytes.size());
     });
 }
 

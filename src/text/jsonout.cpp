@@ -181,6 +181,9 @@ std::string SpanRecorder::SpansJson() const {
 }
 
 void SpanRecorder::MarkMatches(const std::vector<std::string>& terms) {
+    if (terms.empty()) {
+        return;  // no full-text search: the text need not be folded
+    }
     std::string folded = FoldText(utf8_);
     std::vector<std::pair<size_t, size_t>> places;  // byte offset in the folded text, term
     for (size_t term = 0; term < terms.size(); ++term) {
