@@ -58,6 +58,7 @@ enum class Option {
     kQueries,
     kShelf,
     kInteractive,
+    kServe,
     kFullText,
     kFullTextIndex,
     kUnknown,
@@ -98,6 +99,7 @@ constexpr OptionRow kOptionTable[] = {
     {"--json", false, Option::kJson},            {"--queries", false, Option::kQueries},
     {"--shelf", false, Option::kShelf},          {"--interactive", false, Option::kInteractive},
     {"--fulltext", false, Option::kFullText},    {"--fulltext-index", false, Option::kFullTextIndex},
+    {"--serve", false, Option::kServe},
 };
 
 // The options that a line of a query stream may hold: those that shape one lookup.
@@ -371,6 +373,11 @@ void ActOnWord(const char* word, bool inLine, Words& words, KeyList& keyList, Cu
         s.interactiveSwitch = true;
         s.interactiveAt = words.next - 1;
         break;
+    case Option::kServe:
+        s.serveSwitch = true;
+        s.serveAt = words.next - 1;
+        s.serveAddress = TakeArgument(words, N_("オプション'--serve'の後ろにポート番号がありません．\n"));
+        break;
     case Option::kFullText: AddFullText(keyList, words, s); break;
     case Option::kFullTextIndex: s.fullTextIndexSwitch = true; break;
     case Option::kHelp: FailUsage("");
@@ -487,9 +494,12 @@ void ParseCmdLine(const std::vector<std::string>& words, size_t lineStart, Setti
     if (settings.interactiveSwitch && settings.queriesSwitch) {
         FailUsage(Tr("オプション'--interactive'と'--queries'は一緒に使えません．\n"));
     }
+    if (settings.serveSwitch && (settings.queriesSwitch || settings.interactiveSwitch)) {
+        FailUsage(Tr("オプション'--serve'は'--queries'とも'--interactive'とも一緒に使えません．\n"));
+    }
     TraceWrite("%s", traced.c_str());
     if (keyList.empty() && !AnythingToList(settings) && !settings.queriesSwitch && !settings.interactiveSwitch &&
-        !settings.fullTextIndexSwitch) {
+        !settings.fullTextIndexSwitch && !settings.serveSwitch) {
         FailUsage(Tr(msg::kNoKeyword));
     }
 }

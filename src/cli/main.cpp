@@ -10,6 +10,7 @@
 #include "cli/programinfo.h"
 #include "cli/prompt.h"
 #include "cli/querystream.h"
+#include "cli/servestart.h"
 #include "cli/stopreport.h"
 #include "engine/extern.h"
 #include "engine/lookup.h"
@@ -45,6 +46,9 @@ ExitStatus Run(const std::vector<std::string>& words, const std::string& program
     KeyList keyList;
     ConsoleReporter reporter(programName);
     ParseCmdLine(words, words.size(), settings, keyList);
+    if (settings.serveSwitch) {
+        StartServer(words);
+    }
     Session session = settings.shelfPaths.empty() ? Session(settings.drivePath, settings.qzgMode, reporter)
                                                   : Session(settings.shelfPaths, settings.qzgMode, reporter);
     if (settings.queriesSwitch || settings.interactiveSwitch) {

@@ -12,6 +12,7 @@
 #include "platform/language.h"
 
 struct AnswerNotes;
+class HitReceiver;
 
 // Settings made from the program name, the environment and the command line: those of the whole
 // program, or of one query of a query stream.
@@ -44,7 +45,11 @@ struct Settings {
     bool fullTextIndexSwitch = false;    // --fulltext-index: build the full-text index of each chosen book
     bool interactiveSwitch = false;      // --interactive: the lookups are typed at a prompt
     size_t interactiveAt = 0;            // the word of --interactive on the command line
+    bool serveSwitch = false;            // --serve: the lookups are the requests of a local web page
+    std::string serveAddress;            // --serve argument: [ADDRESS:]PORT
+    size_t serveAt = 0;                  // the word of --serve on the command line
     AnswerNotes* answerNotes = nullptr;  // an answer at the prompt's terminal: styled, its references noted
+    HitReceiver* hitReceiver = nullptr;  // takes each book's hits in place of the output (the web page)
 };
 
 // Search kinds of a KeyList entry (its `ref`).

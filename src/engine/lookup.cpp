@@ -136,11 +136,24 @@ size_t SearchKeywords(BookRun& run, KeyList keyList, const BlockTable& table,
         previous = std::move(current);
         current = HitSet(s.titleSwitch);
     }
+    if (s.hitReceiver != nullptr) {
+        return s.hitReceiver->Receive(run.book, previous, s, gaiji, FullTextTerms(matchTerms));
+    }
     if (run.json != nullptr) {
         return WriteJsonHits(*run.json, run.book, previous, s, gaiji, FullTextTerms(matchTerms));
     }
     PrintResults(run.book, previous, s, gaiji);
     return previous.Hits().size();
+}
+
+// The gaiji output of the book's run, its fonts given the display codes that come next in the run.
+GaijiOutput BookGaiji(BookRun& run) {
+    std::function<const std::optional<std::string>&()> map = [&run]() -> const std::optional<std::string>& {
+        return run.book.MapFile();
+    };
+    BookPlace place{run.book.Title(), run.book.Directory(), map};
+    Reporter& reporter = run.session.Reports();
+    return GaijiSetup(run.settings, place, run.book.Fonts(run.trace, reporter), run.nextDisplayCode, reporter);
 }
 
 BookEnd RunBook(BookRun& run, const KeyList& keyList, size_t& hits) {
@@ -156,11 +169,7 @@ BookEnd RunBook(BookRun& run, const KeyList& keyList, size_t& hits) {
     }
     const std::vector<CompoundSearch>& compounds = run.book.Compounds(run.trace, reporter);
     ListCompound(run, compounds);
-    std::function<const std::optional<std::string>&()> map = [&run]() -> const std::optional<std::string>& {
-        return run.book.MapFile();
-    };
-    BookPlace place{run.book.Title(), run.book.Directory(), map};
-    GaijiOutput gaiji = GaijiSetup(s, place, run.book.Fonts(run.trace, reporter), run.nextDisplayCode, reporter);
+    GaijiOutput gaiji = BookGaiji(run);
     if (s.copyrightSwitch) {
         PlainSink plain;
         ShowCopyright({run.book.File(), s.qzgMode, run.trace, gaiji, plain}, table);
@@ -203,6 +212,15 @@ bool Skipped(const Settings& settings, int bookNumber) {
     return settings.skipList.find("," + std::to_string(bookNumber) + ",") != std::string::npos;
 }
 
+// The place in the shelf's books of the one book that `request` names.
+size_t FindShelfBook(const Shelf& shelf, const std::string& request) {
+    std::optional<size_t> found = shelf.Find(request);
+    if (!found) {
+        Fail(Tr("本棚には%sという文献がありません．\n"), ConsoleEcho(request).c_str());
+    }
+    return *found;
+}
+
 // The places in the shelf's books that the request and the skip list choose.
 std::vector<size_t> ChosenShelfBooks(const Shelf& shelf, const Settings& settings) {
     std::vector<size_t> chosen;
@@ -212,10 +230,8 @@ std::vector<size_t> ChosenShelfBooks(const Shelf& shelf, const Settings& setting
                 chosen.push_back(i);
             }
         }
-    } else if (std::optional<size_t> found = shelf.Find(settings.bookRequest)) {
-        chosen.push_back(*found);
     } else {
-        Fail(Tr("本棚には%sという文献がありません．\n"), ConsoleEcho(settings.bookRequest).c_str());
+        chosen.push_back(FindShelfBook(shelf, settings.bookRequest));
     }
     return chosen;
 }
@@ -332,6 +348,25 @@ void RunLookup(Session& session, const Settings& settings, const KeyList& keyLis
         if (RunChosenBook(session, book, settings, keyList, json, nextDisplayCode, hits) == BookEnd::kNoKeywords) {
             break;
         }
+    }
+}
+
+void WithBook(Session& session, const Settings& settings, const std::function<void(const PreparedBook&)>& work) {
+    Shelf* shelf = session.TheShelf();
+    Book* book = shelf != nullptr ? &session.OpenShelfBook(FindShelfBook(*shelf, settings.bookRequest))
+                                  : &session.OpenBook(settings.bookRequest, nullptr);
+    uint16_t nextDisplayCode = kFirstDisplayCode;
+    try {
+        BookRun run{session, *book, settings, Trace{settings.verboseSwitch}, nullptr, nextDisplayCode};
+        const BlockTable& table = book->Table(run.trace, session.Reports());
+        GaijiOutput gaiji = BookGaiji(run);
+        work({*book, settings, table, gaiji, run.trace, session.Reports()});
+    } catch (Stop& stop) {
+        if (!stop.titled) {
+            stop.bookTitle = book->Title();
+            stop.titled = true;
+        }
+        throw;
     }
 }
 

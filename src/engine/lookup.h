@@ -4,6 +4,7 @@
 // the command lines of a query stream open each of them once.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,8 +17,34 @@
 #include "engine/extern.h"
 #include "engine/fulltext.h"
 
+struct BlockTable;
+class GaijiOutput;
+class HitSet;
 class JsonLines;
 class Reporter;
+struct Trace;
+
+// Where the hits of each book's lookup go in place of the output, when the settings name one.
+class HitReceiver {
+public:
+    virtual ~HitReceiver() = default;
+    // The hits of `book` that every keyword found, in their order, with the settings and the gaiji
+    // output of the book's run and the folded terms of its full-text keywords. Returns how many it
+    // took.
+    virtual size_t Receive(Book& book, const HitSet& hits, const Settings& settings, const GaijiOutput& gaiji,
+                           const std::vector<std::string>& matchTerms) = 0;
+};
+
+// A book opened and prepared as a lookup prepares it under `settings`: its block entry table, its
+// gaiji output.
+struct PreparedBook {
+    Book& book;
+    const Settings& settings;
+    const BlockTable& table;
+    const GaijiOutput& gaiji;
+    const Trace& trace;
+    Reporter& reporter;
+};
 
 class Session {
 public:
@@ -61,6 +88,10 @@ private:
 // output goes to standard output, or with --json to `json`; `hits` counts the hits written.
 // Stops the run (a `Stop`) where the program would end.
 void RunLookup(Session& session, const Settings& settings, const KeyList& keyList, JsonLines* json, size_t& hits);
+
+// Runs `work` on the one book that `settings` chooses (its number on the disc or on the shelf,
+// or what else -b names), prepared as a lookup prepares it. Stops as a lookup would.
+void WithBook(Session& session, const Settings& settings, const std::function<void(const PreparedBook&)>& work);
 
 // The keys next to where the first exact or forward match keyword of `keyList` would stand in
 // the forward index of the first book that `settings` chooses (up to `each` on either side, in

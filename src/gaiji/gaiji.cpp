@@ -5,8 +5,8 @@
 // one after the other, height rows of width / 8 bytes each. Book codes run in rows of 94, as JIS
 // codes do. Each gaiji gets the next display code of the build (in JIS form, also in rows of 94)
 // until the build's range ends; the map keeps which display code each book code has in which
-// width. Bitmaps are read only for -lg (register them) and -mg (draw them); bytes that the file
-// does not hold read as blank dots. A glyph registers its first 31 rows and the first two bytes
+// width. Bitmaps are read only for -lg (register them), -mg (draw them) and the image of one
+// gaiji (ReadGaijiGlyph); bytes that the file does not hold read as blank dots. A glyph registers its first 31 rows and the first two bytes
 // of each row, as a half-width glyph (8 dots) from a font 8 dots wide or less, else as a
 // full-width one (16 dots).
 //
@@ -23,6 +23,7 @@
 #include "gaiji/gaiji.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -92,6 +93,18 @@ std::vector<uint8_t> ReadGlyph(DiscFile& file, uint32_t block, const FontHeader&
         return {};
     }
     return glyph;
+}
+
+// The place of `code` among the glyphs of `font`: as many codes come before it from the first one
+// on, counted as display codes are given to them; none when the font does not hold it.
+std::optional<uint32_t> GlyphIndex(const FontHeader& font, uint16_t code) {
+    uint16_t held = font.firstCode;
+    for (uint32_t index = 0; index < font.count; ++index, held = NextJisCode(held)) {
+        if (held == code) {
+            return index;
+        }
+    }
+    return std::nullopt;
 }
 
 // How a drawing shows its dots on this console, an inked one as wide as a blank one: a
@@ -225,6 +238,23 @@ void GaijiFontLoad(FontLoading& loading, const FontPlace& place, const FontHeade
 }
 
 }  // namespace
+
+// The first font of the width that holds the code is the one whose glyph gets its display code.
+std::optional<GaijiGlyph> ReadGaijiGlyph(const std::vector<FontPlace>& fonts, uint16_t code, bool fullWidth) {
+    for (const FontPlace& place : fonts) {
+        FontHeader font = ReadHeader(*place.file, place.block);
+        std::optional<uint32_t> index = IsFullWidth(font) == fullWidth ? GlyphIndex(font, code) : std::nullopt;
+        if (!index) {
+            continue;
+        }
+        std::vector<uint8_t> rows = ReadGlyph(*place.file, place.block, font, *index);
+        if (rows.empty()) {
+            return std::nullopt;
+        }
+        return GaijiGlyph{font.width / 8 * 8, font.height, std::move(rows)};
+    }
+    return std::nullopt;
+}
 
 GaijiOutput::GaijiOutput(const Settings& settings)
     : qzgMode_(settings.qzgMode),

@@ -1,6 +1,6 @@
 // gaiji: the book's external characters (gaiji): what is written for one of them, the book's
-// gaiji fonts, the display codes given to their glyphs, their registration with the display, and
-// the template of a gaiji table.
+// gaiji fonts, the display codes given to their glyphs, their registration with the display, the
+// template of a gaiji table, and the glyph of one gaiji.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +49,19 @@ struct FontPlace {
     DiscFile* file;
     uint32_t block;
 };
+
+// A glyph of a gaiji font: `height` rows of `width` dots, each row (width + 7) / 8 bytes, the high
+// bit leftmost.
+struct GaijiGlyph {
+    int width;
+    int height;
+    std::vector<uint8_t> rows;
+};
+
+// The glyph of the gaiji `code` (first byte high) in the font of its width among `fonts`
+// (Book::Fonts); none when no such font holds the code. The glyph is as wide as the font's rows
+// are stored: a header's width of 12 stores rows of one byte, a glyph of 8 dots.
+std::optional<GaijiGlyph> ReadGaijiGlyph(const std::vector<FontPlace>& fonts, uint16_t code, bool fullWidth);
 
 // The book whose gaiji are prepared: its title, its directory, and the map it finds by itself
 // (FindBookMap), asked for only where it is used.

@@ -134,7 +134,7 @@ void SpanRecorder::Tab(int16_t indent) {
 
 void SpanRecorder::LineEnd() { Append("\n", false); }
 
-void SpanRecorder::Open(const char* kind) { spans_.push_back({kind, codePoints_, SIZE_MAX, 0, false}); }
+void SpanRecorder::Open(const char* kind) { spans_.push_back({kind, codePoints_, SIZE_MAX, 0, false, false}); }
 
 // Closes the last open span of `kind`; an end without a start marks nothing.
 void SpanRecorder::Close(const char* kind) {
@@ -158,18 +158,25 @@ void SpanRecorder::Markup(uint8_t code) {
 void SpanRecorder::Gaiji(uint16_t code, bool fullWidth, const GaijiText& text) {
     size_t start = codePoints_;
     Append(text.bytes, text.asStored);
-    spans_.push_back({"gaiji", start, codePoints_, code, fullWidth});
+    spans_.push_back({"gaiji", start, codePoints_, code, fullWidth, text.asStored});
+}
+
+std::vector<SpanRecorder::Span> SpanRecorder::Spans() const {
+    std::vector<Span> spans = spans_;
+    for (Span& span : spans) {
+        span.end = std::min(span.end, codePoints_);
+    }
+    return spans;
 }
 
 std::string SpanRecorder::SpansJson() const {
     std::string out = "[";
-    for (const Span& span : spans_) {
+    for (const Span& span : Spans()) {
         if (out.size() > 1) {
             out += ',';
         }
-        size_t end = span.end == SIZE_MAX ? codePoints_ : span.end;
         out += "{\"kind\":\"" + std::string(span.kind) + "\",\"start\":" + std::to_string(span.start) +
-               ",\"end\":" + std::to_string(end);
+               ",\"end\":" + std::to_string(span.end);
         if (std::string_view(span.kind) == "gaiji") {
             char code[8];
             snprintf(code, sizeof code, "%04X", span.code);
@@ -199,7 +206,7 @@ void SpanRecorder::MarkMatches(const std::vector<std::string>& terms) {
     for (const auto& [at, term] : places) {
         codePoints += CountCodePoints(std::string_view(folded).substr(counted, at - counted));
         counted = at;
-        spans_.push_back({"match", codePoints, codePoints + CountCodePoints(terms[term]), 0, false});
+        spans_.push_back({"match", codePoints, codePoints + CountCodePoints(terms[term]), 0, false, false});
     }
 }
 
@@ -210,44 +217,58 @@ void JsonLines::Write(const std::string& members) {
     }
     pending_ += members;
     pending_ += "}\n";
-    if (pending_.size() >= kFlushSize) {
+    if (!kept_ && pending_.size() >= kFlushSize) {
         Flush();
     }
 }
 
 void JsonLines::Flush() {
-    if (!pending_.empty()) {
+    if (!kept_ && !pending_.empty()) {
         ConsoleWriteAsStored(kStdout, pending_);
         pending_.clear();
     }
 }
 
+namespace {
+
+// The object of `hit` in `book`, whose members are `bookMembers`.
+void WriteHitObject(JsonLines& json, Book& book, const std::string& bookMembers, const HitSet& hits, const Hit& hit,
+                    const Settings& settings, const GaijiOutput& gaiji, const std::vector<std::string>& matchTerms) {
+    Trace trace{settings.verboseSwitch};
+    std::string members = bookMembers + ",\"position\":{\"text\":" + PositionJson(hit.text);
+    if (hit.hasHeading) {
+        members += ",\"heading\":" + PositionJson(hit.heading);
+    }
+    members += "}";
+    SpanRecorder heading(json.Conversion());
+    if (settings.titleSwitch || hit.hasHeading) {
+        RenderTitle(book.File(), settings.titleSwitch ? hits.Shown(hit) : hit.heading, settings.qzgMode, trace, gaiji,
+                    heading);
+        members += ",\"heading\":" + heading.Json();
+    }
+    if (settings.titleSwitch) {
+        members += ",\"spans\":" + heading.SpansJson();
+    } else {
+        SpanRecorder text(json.Conversion());
+        RenderBody(book.File(), hit.text, BodyReading{settings.qzgMode, settings.endMarkCount, trace}, gaiji, text);
+        text.MarkMatches(matchTerms);
+        members += ",\"text\":" + text.Json() + ",\"spans\":" + text.SpansJson();
+    }
+    json.Write(members);
+}
+
+}  // namespace
+
+void WriteJsonHit(JsonLines& json, Book& book, const HitSet& hits, const Hit& hit, const Settings& settings,
+                  const GaijiOutput& gaiji, const std::vector<std::string>& matchTerms) {
+    WriteHitObject(json, book, BookMembers(book), hits, hit, settings, gaiji, matchTerms);
+}
+
 size_t WriteJsonHits(JsonLines& json, Book& book, const HitSet& hits, const Settings& settings,
                      const GaijiOutput& gaiji, const std::vector<std::string>& matchTerms) {
     std::string bookMembers = BookMembers(book);
-    Trace trace{settings.verboseSwitch};
-    BodyReading reading{settings.qzgMode, settings.endMarkCount, trace};
     for (const Hit& hit : hits.Hits()) {
-        std::string members = bookMembers + ",\"position\":{\"text\":" + PositionJson(hit.text);
-        if (hit.hasHeading) {
-            members += ",\"heading\":" + PositionJson(hit.heading);
-        }
-        members += "}";
-        SpanRecorder heading(json.Conversion());
-        if (settings.titleSwitch || hit.hasHeading) {
-            RenderTitle(book.File(), settings.titleSwitch ? hits.Shown(hit) : hit.heading, settings.qzgMode, trace,
-                        gaiji, heading);
-            members += ",\"heading\":" + heading.Json();
-        }
-        if (settings.titleSwitch) {
-            members += ",\"spans\":" + heading.SpansJson();
-        } else {
-            SpanRecorder text(json.Conversion());
-            RenderBody(book.File(), hit.text, reading, gaiji, text);
-            text.MarkMatches(matchTerms);
-            members += ",\"text\":" + text.Json() + ",\"spans\":" + text.SpansJson();
-        }
-        json.Write(members);
+        WriteHitObject(json, book, bookMembers, hits, hit, settings, gaiji, matchTerms);
     }
     return hits.Hits().size();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "disc/catalog.h"
@@ -41,6 +42,16 @@ private:
 // a string of a JSON object and its spans.
 class SpanRecorder : public TextSink {
 public:
+    // A span of markup, a gaiji or a match: code-point offsets into the text, the end exclusive.
+    struct Span {
+        const char* kind;
+        size_t start;
+        size_t end;        // SIZE_MAX while open
+        uint16_t code;     // a gaiji's book code
+        bool fullWidth;    // a gaiji's width
+        bool substituted;  // a gaiji written as a table's text or a map's characters
+    };
+
     explicit SpanRecorder(Utf8Conversion& conversion) : conversion_(conversion) {}
 
     void Text(std::string_view sjis) override;
@@ -49,8 +60,11 @@ public:
     void Markup(uint8_t code) override;
     void Gaiji(uint16_t code, bool fullWidth, const GaijiText& text) override;
 
-    // The text in UTF-8, as a JSON string.
+    // The text in UTF-8, and as a JSON string.
+    const std::string& Utf8() const { return utf8_; }
     std::string Json() const { return JsonString(utf8_); }
+    // The spans in the order they began, each closed (a span the text leaves open ends with it).
+    std::vector<Span> Spans() const;
     // The spans, as a JSON array: code-point offsets into the text, the end exclusive; a span
     // the text leaves open ends with it.
     std::string SpansJson() const;
@@ -60,13 +74,6 @@ public:
     void MarkMatches(const std::vector<std::string>& terms);
 
 private:
-    struct Span {
-        const char* kind;
-        size_t start;
-        size_t end;       // SIZE_MAX while open
-        uint16_t code;    // a gaiji's book code
-        bool fullWidth;   // a gaiji's width
-    };
     void Append(std::string_view bytes, bool asStored);
     void Open(const char* kind);
     void Close(const char* kind);
@@ -80,6 +87,11 @@ private:
 // The JSON Lines of one run or one query of a stream, written to standard output in large pieces.
 class JsonLines {
 public:
+    JsonLines() = default;
+    // Lines that are kept to be taken (`Take`) rather than written to standard output.
+    struct Kept {};
+    explicit JsonLines(Kept) : kept_(true) {}
+
     // The line of the query stream whose objects come next; 0 outside a stream.
     void SetQuery(int line) { query_ = line; }
     int Query() const { return query_; }
@@ -87,16 +99,23 @@ public:
     // Writes an object of `members` (JSON text without the braces), after "query" in a stream.
     void Write(const std::string& members);
 
-    // Writes out what is kept.
+    // Writes out what is kept; kept lines stay.
     void Flush();
+    // The lines written so far, which are then no longer kept.
+    std::string Take() { return std::exchange(pending_, {}); }
 
     Utf8Conversion& Conversion() { return conversion_; }
 
 private:
+    bool kept_ = false;
     int query_ = 0;
     std::string pending_;
     Utf8Conversion conversion_;
 };
+
+// The object of `hit`, one of `hits`, as WriteJsonHits writes it.
+void WriteJsonHit(JsonLines& json, Book& book, const HitSet& hits, const Hit& hit, const Settings& settings,
+                  const GaijiOutput& gaiji, const std::vector<std::string>& matchTerms = {});
 
 // The objects of a lookup's hits, of the books of a catalog listing (the first `listed`
 // entries of the disc's catalog), of the books of a shelf (numbered across it), of a book's

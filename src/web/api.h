@@ -1,0 +1,30 @@
+// api: the JSON answers under /api/: the books, a search (the objects that --json writes for its
+// hits, a page of them at a time), one entry by its position, a gaiji's glyph as an image, and the
+// headwords that begin with a prefix. A request the engine refuses is answered with its status
+// and {"error": MESSAGE}.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "search/hitlist.h"
+#include "web/bookservice.h"
+#include "web/reply.h"
+
+// At most so many hits are answered at a time, and so many headwords by `complete`.
+inline constexpr size_t kMaxHitsAnswered = 100;
+inline constexpr size_t kCompletions = 10;
+
+// The search that the parameters ask for: q (the keywords, or the text of a full-text search),
+// book, kind ("word" as typed, "forward", "backward", "condition"), fulltext=1, headings=1.
+// Throws a ServiceRefusal for parameters out of their range.
+SearchRequest SearchRequestOf(const Params& params);
+
+// A position parameter, "BLOCK:OFFSET"; none when it is not one.
+std::optional<Position> PositionOf(const std::string& text);
+
+// The answer of `path` (under /api/) to the request with `params`; a 404 for a path that is none.
+Reply ApiReply(BookService& service, const std::string& path, const Params& params);
+
+// {"error": message} with its status.
+Reply ErrorReply(int status, const std::string& message);
