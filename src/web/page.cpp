@@ -227,8 +227,12 @@ Reply AboutReply(BookService& service, const Params& params) {
     service.WithBook(number, [&](const PreparedBook& book) {
         Utf8Conversion conversion;
         SpanRecorder text(conversion);
-        ShowCopyright({book.book.File(), book.settings.qzgMode, book.trace, book.gaiji, text}, book.table);
-        copyright = SpansHtml(text.Utf8(), text.Spans(), BookLinks(number, false));
+        try {
+            ShowCopyright({book.book.File(), book.settings.qzgMode, book.trace, book.gaiji, text}, book.table);
+            copyright = SpansHtml(text.Utf8(), text.Spans(), BookLinks(number, false));
+        } catch (const Stop& stop) {
+            copyright = "<p class=\"message\">" + HtmlEscape(MessageUtf8(stop.message)) + "</p>";  // a book without one
+        }
         title = MessageUtf8(book.book.Title());
     });
     return {200, kHtmlType,
