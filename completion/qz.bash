@@ -96,7 +96,7 @@ _qz() {
         -e -endcount -ak -agreement -ck -condition -pk -conpound -pc -compcat -hd -dump -sd -strdump
         -cr -copyright -lg -loadgaiji -ug -unusegaiji -tg -tablegaiji -mg -makegaiji -qzg -QZg
         -v -verbose -help --help --version --json --queries --shelf --interactive --fulltext
-        --fulltext-index"
+        --fulltext-index --serve"
     COMPREPLY=()
     case $prev in
         -d | -drive | --shelf)

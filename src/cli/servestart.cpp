@@ -11,7 +11,7 @@
 
 namespace {
 
-// The server's path: libexec/qz-serve in the directory above the program's own.
+// The server's path: libexec/qz/qz-serve in the directory above the program's own.
 std::string ServerPath() {
     char program[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
@@ -20,7 +20,7 @@ std::string ServerPath() {
         size_t slash = path.rfind('/');
         path = slash == std::string::npos ? "" : path.substr(0, slash);
     }
-    return path + "/libexec/qz-serve";
+    return path + "/libexec/qz/qz-serve";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // servestart: `qz --serve` hands its command line to the web page's server, a program of its own
-// (libexec/qz-serve beside the program's bin/), so that a lookup does not load the HTTP library
+// (libexec/qz/qz-serve beside the program's bin/), so that a lookup does not load the HTTP library
 // and the libraries it brings.
 #pragma once
 

@@ -39,6 +39,7 @@ constexpr const char* kLongOptionList[] = {
     N_("      --interactive  | プロンプトで次々に検索する"),
     N_("  --fulltext <Text>  | 本文にTextの語を全部含む項目を検索する"),
     N_("   --fulltext-index  | 選んだ本の全文索引を作る"),
+    N_("  --serve <[Addr:]Port> | ブラウザーで読むページを配る"),
     N_("   --help --version  | 使い方 / 版数表示"),
 };
 

@@ -6,9 +6,9 @@
 // codes do. Each gaiji gets the next display code of the build (in JIS form, also in rows of 94)
 // until the build's range ends; the map keeps which display code each book code has in which
 // width. Bitmaps are read only for -lg (register them), -mg (draw them) and the image of one
-// gaiji (ReadGaijiGlyph); bytes that the file does not hold read as blank dots. A glyph registers its first 31 rows and the first two bytes
-// of each row, as a half-width glyph (8 dots) from a font 8 dots wide or less, else as a
-// full-width one (16 dots).
+// gaiji (ReadGaijiGlyph); bytes that the file does not hold read as blank dots. A glyph registers
+// its first 31 rows and the first two bytes of each row, as a half-width glyph (8 dots) from a
+// font 8 dots wide or less, else as a full-width one (16 dots).
 //
 // The template (-mg) draws each glyph and writes the line of its table entry, "A121=". Where
 // fonts of both widths have a code (by their headers), the line carries the width's letter,

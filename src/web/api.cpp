@@ -17,26 +17,6 @@ constexpr int kNotFound = 404;
 
 [[noreturn]] void Refuse(int status, const char* message) { throw ServiceRefusal{status, MessageUtf8(Tr(message))}; }
 
-const std::string& Param(const Params& params, const char* name) {
-    static const std::string kNone;
-    auto found = params.find(name);
-    return found == params.end() ? kNone : found->second;
-}
-
-// A number parameter up to `most`; `fallback` when it is not given.
-size_t NumberParam(const Params& params, const char* name, size_t fallback, size_t most) {
-    const std::string& text = Param(params, name);
-    if (text.empty()) {
-        return fallback;
-    }
-    size_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value > most) {
-        Refuse(kBadRequest, N_("数の指定が正しくありません．\n"));
-    }
-    return value;
-}
-
 // The words of `text`, split at blanks (ASCII and the ideographic space).
 std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> words;
@@ -238,6 +218,19 @@ SearchRequest SearchRequestOf(const Params& params) {
         }
     }
     return request;
+}
+
+size_t NumberParam(const Params& params, const char* name, size_t fallback, size_t most) {
+    const std::string& text = Param(params, name);
+    if (text.empty()) {
+        return fallback;
+    }
+    size_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value > most) {
+        Refuse(kBadRequest, N_("数の指定が正しくありません．\n"));
+    }
+    return value;
 }
 
 std::optional<Position> PositionOf(const std::string& text) {

@@ -20,6 +20,10 @@ inline constexpr size_t kCompletions = 10;
 // Throws a ServiceRefusal for parameters out of their range.
 SearchRequest SearchRequestOf(const Params& params);
 
+// The number parameter `name`, at most `most`; `fallback` when it is not given. Throws a
+// ServiceRefusal when it is no such number.
+size_t NumberParam(const Params& params, const char* name, size_t fallback, size_t most);
+
 // A position parameter, "BLOCK:OFFSET"; none when it is not one.
 std::optional<Position> PositionOf(const std::string& text);
 

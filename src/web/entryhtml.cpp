@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "format/utf8.h"
-#include "text/jsonout.h"
 
 namespace {
 
@@ -36,11 +35,15 @@ struct ElementTags {
     const char* close;
 };
 
-// A reference's start tag is made with its link.
+// A reference's start tag ends with its link.
 constexpr std::string_view kReference = "reference";
 constexpr ElementTags kElementTags[] = {
-    {"emphasis", "<em>", "</em>"},  {"key", "<strong class=\"key\">", "</strong>"}, {kReference, "", "</a>"},
-    {"subscript", "<sub>", "</sub>"}, {"superscript", "<sup>", "</sup>"},         {"match", "<mark>", "</mark>"},
+    {"emphasis", "<em>", "</em>"},
+    {"key", "<strong class=\"key\">", "</strong>"},
+    {kReference, "<a class=\"reference\" href=\"", "</a>"},
+    {"subscript", "<sub>", "</sub>"},
+    {"superscript", "<sup>", "</sup>"},
+    {"match", "<mark>", "</mark>"},
 };
 
 const ElementTags* TagsOf(std::string_view kind) {
@@ -95,6 +98,7 @@ private:
     std::string_view Text(size_t start, size_t end) const;
     void AddSpan(const Span& span, const EntryLinks& links);
     std::vector<size_t> Boundaries() const;
+    std::vector<size_t> ElementsByEnd() const;
     std::vector<size_t> Wanted(const std::set<size_t>& covering) const;
     void Reopen(const std::vector<size_t>& wanted);
 
@@ -142,10 +146,16 @@ void EntryHtml::AddSpan(const Span& span, const EntryLinks& links) {
     }
     if (const ElementTags* tags = TagsOf(kind)) {
         bool reference = kind == kReference;
-        std::string open = reference
-                               ? "<a class=\"reference\" href=\"" + HtmlEscape(links.Reference(Text(start, end))) + "\">"
-                               : tags->open;
-        elements_.push_back({std::move(open), tags->close, reference, start, end});
+        std::string open = tags->open;
+        const char* close = tags->close;
+        if (reference) {
+            std::string link = links.Reference(Text(start, end));
+            // Without a link (a heading that is itself a link), a reference is marked only.
+            open = link.empty() ? "<span class=\"reference\">" : open + HtmlEscape(link) + "\">";
+            close = link.empty() ? "</span>" : close;
+            reference = !link.empty();
+        }
+        elements_.push_back({std::move(open), close, reference, start, end});
     }
 }
 
@@ -165,7 +175,8 @@ std::vector<size_t> EntryHtml::Boundaries() const {
     return boundaries;
 }
 
-// The elements around a piece that the elements `covering` cover.
+// The elements a piece stands inside, of the elements `covering` it: the outermost of them, and of
+// their references the outer one only.
 std::vector<size_t> EntryHtml::Wanted(const std::set<size_t>& covering) const {
     std::vector<size_t> wanted;
     bool linked = false;
@@ -198,13 +209,21 @@ void EntryHtml::Reopen(const std::vector<size_t>& wanted) {
     }
 }
 
-std::string EntryHtml::Html() {
-    std::vector<size_t> boundaries = Boundaries();
+// The elements in the order of their ends.
+std::vector<size_t> EntryHtml::ElementsByEnd() const {
     std::vector<size_t> byEnd(elements_.size());
     for (size_t i = 0; i < byEnd.size(); ++i) {
         byEnd[i] = i;
     }
     std::sort(byEnd.begin(), byEnd.end(), [&](size_t a, size_t b) { return elements_[a].end < elements_[b].end; });
+    return byEnd;
+}
+
+// Walks the pieces in order, keeping the elements that cover each (by their places among the
+// elements, so outer first) and the images begun.
+std::string EntryHtml::Html() {
+    std::vector<size_t> boundaries = Boundaries();
+    std::vector<size_t> byEnd = ElementsByEnd();
     std::set<size_t> covering;
     size_t nextStart = 0;
     size_t nextEnd = 0;

@@ -14,7 +14,8 @@ class EntryLinks {
 public:
     virtual ~EntryLinks() = default;
     virtual std::string GaijiImage(uint16_t code, bool fullWidth) const = 0;  // a URL, not yet escaped
-    virtual std::string Reference(std::string_view utf8) const = 0;           // a URL, not yet escaped
+    // A URL, not yet escaped; empty where a reference is to be marked without a link.
+    virtual std::string Reference(std::string_view utf8) const = 0;
 };
 
 // `utf8` with &, <, >, " and ' escaped for HTML text and attribute values; bytes that are not
@@ -27,5 +28,6 @@ std::string HtmlEscape(std::string_view utf8);
 // an <img class="gaiji full|half" src="..." alt="TEXT"> in place of its text (TEXT: what the span
 // covers); a substituted one its text. Line ends stay "\n". However the spans overlap, or lie
 // past the text, the HTML is well formed: a span whose text other spans cross becomes several
-// elements; the part of a span past the text, and a span that covers nothing, add nothing.
+// elements; the part of a span past the text, and a span that covers nothing, add nothing. A piece
+// of text inside more spans than a book nests its markup in stands inside the outermost of them.
 std::string SpansHtml(std::string_view utf8, const std::vector<SpanRecorder::Span>& spans, const EntryLinks& links);

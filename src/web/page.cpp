@@ -19,12 +19,6 @@ constexpr int kNotFound = 404;
 
 std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
-const std::string& Param(const Params& params, const char* name) {
-    static const std::string kNone;
-    auto found = params.find(name);
-    return found == params.end() ? kNone : found->second;
-}
-
 std::string PositionText(Position at) { return std::to_string(at.block) + ":" + std::to_string(at.offset); }
 
 // The links of an entry of the book numbered `book`: its gaiji's images, and a reference's text
@@ -163,10 +157,7 @@ std::string Messages(const BookMessages& messages) {
 std::string Results(BookService& service, const Params& params) {
     SearchRequest request = SearchRequestOf(params);
     request.headings = true;
-    size_t first = 0;
-    if (!Param(params, "first").empty() && sscanf(Param(params, "first").c_str(), "%zu", &first) != 1) {
-        first = 0;
-    }
+    size_t first = NumberParam(params, "first", 0, SIZE_MAX / 2);
     std::string query = SearchQuery(params);
     HeadingList list(service, first, query);
     BookMessages messages;

@@ -13,5 +13,12 @@ struct Reply {
 
 using Params = std::map<std::string, std::string>;
 
+// The parameter `name`; empty when the request has none.
+inline const std::string& Param(const Params& params, const char* name) {
+    static const std::string kNone;
+    auto found = params.find(name);
+    return found == params.end() ? kNone : found->second;
+}
+
 inline constexpr char kJsonType[] = "application/json; charset=utf-8";
 inline constexpr char kHtmlType[] = "text/html; charset=utf-8";

@@ -28,6 +28,7 @@ const std::string kLongOptions =
     "      --interactive  | プロンプトで次々に検索する\n"
     "  --fulltext <Text>  | 本文にTextの語を全部含む項目を検索する\n"
     "   --fulltext-index  | 選んだ本の全文索引を作る\n"
+    "  --serve <[Addr:]Port> | ブラウザーで読むページを配る\n"
     "   --help --version  | 使い方 / 版数表示\n";
 
 TEST(HelpTest, HelpAndVersionGoToStandardOutputWithStatusZero) {

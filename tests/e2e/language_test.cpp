@@ -85,6 +85,7 @@ TEST(LanguageTest, HelpIsInEnglish) {
         "      --interactive  | look words up one after another at a prompt\n"
         "  --fulltext <Text>  | find the entries whose text holds every word of Text\n"
         "   --fulltext-index  | build the full-text index of the chosen books\n"
+        "  --serve <[Addr:]Port> | serve a page to read the books in a browser\n"
         "   --help --version  | usage / version\n";
     const std::string notice = "Copyright (C) 2026 the qz developers; MIT License\n";
     for (const Build& build : kBuilds) {

@@ -42,7 +42,10 @@ const std::map<std::string, int> kLayers = {
     // the engine: a command line's run on a session's disc, and the query stream
     {"engine/lookup", 13}, {"cli/querystream", 14}, {"cli/prompt", 15}, {"cli/answer", 4},
     // the program entry
-    {"cli/main", 16},
+    {"cli/main", 16}, {"cli/servestart", 6},
+    // The web page's server, above the engine: its pieces, the page and the API, the program.
+    {"web/reply", 0}, {"web/webassets", 0}, {"web/entryhtml", 13}, {"web/glyphimage", 13},
+    {"web/bookservice", 14}, {"web/api", 15}, {"web/page", 16}, {"web/server", 17}, {"web/servemain", 18},
 };
 
 // The module a source file belongs to: its path below src/ without the extension; the two
