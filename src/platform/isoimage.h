@@ -1,5 +1,5 @@
-// isoimage: the directories of an ISO 9660 disc image, read with libiso9660: the entries of a
-// directory with their names (the Joliet or Rock Ridge names where the image has them), where
+// isoimage: the directories of an ISO 9660 disc image: the entries of a directory with their
+// names (the Joliet or Rock Ridge names where the image has them, read with libiso9660), where
 // each file lies in the image, and whether a file is recorded in a way that is not one run of
 // sectors (in several extents, or interleaved).
 //
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,10 +84,19 @@ public:
     int fd() const { return fd_; }
 
 private:
-    IsoImage(const IsoLibrary& library, IsoImageHandle* handle, int fd, uint64_t size);
+    IsoImage(const IsoLibrary& library, std::string path, int fd, uint64_t size);
+    // Opens the image in the library; the root directory as the library reads it, or none, with
+    // `systemError` set when the system refused the library's open.
+    std::optional<ImageEntry> OpenInLibrary(int& systemError);
+    // The entries of `directory` as the library lists them, the image opened in it first where it
+    // is not yet; none when it cannot.
+    std::optional<std::vector<ImageEntry>> ListInLibrary(const ImageEntry& directory, const std::string& path);
 
     const IsoLibrary& library_;
-    IsoImageHandle* handle_;
+    std::string path_;
+    // The library's state of the image: null while every directory read holds its names in its
+    // records alone, as a plain ISO 9660 image does.
+    IsoImageHandle* handle_ = nullptr;
     int fd_;
     uint64_t size_;  // bytes of the image file
     ImageEntry root_;

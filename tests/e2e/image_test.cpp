@@ -248,30 +248,37 @@ TEST(ImageTest, DamagedImagesEndWithAClearError) {
 }
 
 // With too few file descriptors for an image, the run says so with the system's error (EMFILE,
-// 24): with four (the standard streams and one), the image file opens but the library's own open
-// of it fails; with five, the image opens but its catalog file does not.
+// 24). The library opens an image with a Joliet tree once more: with four descriptors (the
+// standard streams and one), that image file opens but the library's own open of it fails; with
+// five, the image opens but its catalog file does not. A plain image is opened once, so with four
+// its catalog file does not open.
 TEST(ImageTest, TooFewFileDescriptorsAreSaidAsSuch) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers' runtime needs file descriptors of its own, which the limit leaves none of";
 #endif
     ImageDiscs discs(SampleDisc());
-    const std::string image = discs.Images()[0];
+    const std::string level1 = discs.Images()[0];
+    const std::string joliet = discs.Images()[1];
+    const std::string catalogUnopenable =
+        "qz: (文献=) QZのCATALOGファイルがオープンできません(24)．\n"
+        "CD-ROMがQZの新しいバージョンである事と，CD-ROMエクステンダがインストールされている事を確認してください．\n";
     struct Case {
+        std::string image;
         const char* limit;
         std::string message;
     };
     const Case cases[] = {
-        {"4", "qz: (文献=) ディスクイメージ" + image + "がオープンできません(24)．\n"},
-        {"5",
-         "qz: (文献=) QZのCATALOGファイルがオープンできません(24)．\n"
-         "CD-ROMがQZの新しいバージョンである事と，CD-ROMエクステンダがインストールされている事を確認してください．\n"},
+        {joliet, "4", "qz: (文献=) ディスクイメージ" + joliet + "がオープンできません(24)．\n"},
+        {joliet, "5", catalogUnopenable},
+        {level1, "4", catalogUnopenable},
     };
     for (const Case& c : cases) {
+        std::string what = fs::path(c.image).filename().string() + " with " + c.limit;
         RunResult result = RunProgram("/bin/sh", {"-c", std::string("ulimit -n ") + c.limit + " && exec \"$@\"", "sh",
-                                                  kDosV.path, "-d", image, "-t", "はし"});
-        EXPECT_EQ(result.status, 2) << c.limit;
-        EXPECT_EQ(result.out, "") << c.limit;
-        EXPECT_EQ(result.err, c.message) << c.limit;
+                                                  kDosV.path, "-d", c.image, "-t", "はし"});
+        EXPECT_EQ(result.status, 2) << what;
+        EXPECT_EQ(result.out, "") << what;
+        EXPECT_EQ(result.err, c.message) << what;
     }
 }
 

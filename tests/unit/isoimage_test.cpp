@@ -1,8 +1,9 @@
 // The library that reads disc images is opened by its file name when the first image is. One
 // that cannot be loaded, because the dynamic linker finds no such file or because it lacks a
 // function that images are read with, gives no library and says why, naming the file or the
-// function; the library the programs were built with, loaded so, reads an image. Directories
-// are read in time and memory that follow the records they hold, whatever their size claims.
+// function; the library the programs were built with, loaded so, reads an image. Each kind of
+// image names its files as it records them. Directories are read in time and memory that follow
+// the records they hold, whatever their size claims.
 #include "platform/isoimage.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "run.h"
 #include "tempdir.h"
@@ -63,6 +65,66 @@ TEST(IsoLibraryTest, TheLibraryOfTheBuildReadsAnImage) {
     EXPECT_EQ(systemError, 0);
 }
 
+// The files the process holds open.
+size_t OpenFiles() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+// Each kind of image names its files as it records them: a plain one by the names in its records,
+// which are read through the image's own file, the one file the image holds open; one with a
+// Joliet tree or Rock Ridge names by those, which the library reads.
+TEST(IsoImageTest, EachKindOfImageNamesItsFilesAsItRecordsThem) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool plain;
+        std::string directory;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"level 1", {"-iso-level", "1"}, true, "KITCHEN", "START.;1"},
+        {"Joliet", {"-J"}, false, "Kitchen", "Start"},
+        {"Rock Ridge", {"-r"}, false, "Kitchen", "Start"},
+        {"Joliet and Rock Ridge", {"-J", "-r"}, false, "Kitchen", "Start"},
+    };
+    qztest::TempDir work;
+    std::filesystem::create_directories(work.path() / "disc" / "Kitchen");
+    qztest::WriteFileBytes(work.path() / "disc" / "Kitchen" / "Start", std::string(5000, 'x'));
+    std::string error;
+    const IsoLibrary* library = IsoLibrary::Shared(error);
+    ASSERT_NE(library, nullptr) << error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image = work / "disc.iso";
+        std::vector<std::string> arguments = {"-quiet", "-o", image};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back((work.path() / "disc").string());
+        qztest::RunResult made = qztest::RunProgram("/usr/bin/genisoimage", arguments);
+        ASSERT_EQ(made.status, 0) << "genisoimage is needed to make disc images: " << made.err;
+
+        size_t filesBefore = OpenFiles();
+        int systemError;
+        std::unique_ptr<IsoImage> opened = IsoImage::Open(image, *library, systemError);
+        ASSERT_NE(opened, nullptr);
+        const std::vector<ImageEntry>* root = opened->List(opened->Root(), "/");
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(root->size(), 1u);
+        EXPECT_EQ((*root)[0].name, c.directory);
+        const std::vector<ImageEntry>* kitchen = opened->List((*root)[0], "/" + c.directory);
+        ASSERT_NE(kitchen, nullptr);
+        ASSERT_EQ(kitchen->size(), 1u);
+        EXPECT_EQ((*kitchen)[0].name, c.file);
+        EXPECT_EQ((*kitchen)[0].size, 5000u);
+        if (c.plain) {
+            EXPECT_EQ(OpenFiles(), filesBefore + 1);
+        }
+    }
+}
+
 constexpr size_t kSector = 2048;
 constexpr uint32_t kFileSector = 18;  // where the files of a written image lie
 constexpr uint32_t kRootSector = 19;
@@ -84,12 +146,14 @@ struct WrittenFile {
     uint32_t sector = kFileSector;
     unsigned char flags = 0;     // 0x80: more extents follow
     unsigned char fileUnit = 0;  // not 0: interleaved
+    std::string systemUse{};     // what the record holds after its name
 };
 
 // The directory record of a file or directory (flags 0x02).
 std::string Record(const std::string& name, uint32_t sector, uint32_t size, unsigned char flags,
-                   unsigned char fileUnit = 0) {
+                   unsigned char fileUnit = 0, const std::string& systemUse = "") {
     std::string record(33 + name.size() + (name.size() % 2 == 0 ? 1 : 0), '\0');
+    record += systemUse;
     record[0] = static_cast<char>(record.size());
     BothEndianLong(record, 2, sector);
     BothEndianLong(record, 10, size);
@@ -109,7 +173,7 @@ std::string WrittenImage(const std::vector<WrittenFile>& files, uint32_t rootCla
     const std::string parent(1, '\1');
     std::string root = Record(self, kRootSector, 0, 0x02) + Record(parent, kRootSector, 0, 0x02);
     for (const WrittenFile& file : files) {
-        std::string record = Record(file.name, file.sector, 1, file.flags, file.fileUnit);
+        std::string record = Record(file.name, file.sector, 1, file.flags, file.fileUnit, file.systemUse);
         if (root.size() % kSector + record.size() > kSector) {
             root.resize((root.size() / kSector + 1) * kSector, '\0');  // records never cross a sector
         }
@@ -170,6 +234,33 @@ TEST(IsoImageTest, ADirectoryOfManyFilesIsReadInOnePass) {
         EXPECT_EQ((*root)[i].name, files[i].name);
         EXPECT_EQ((*root)[i].multiExtent, i == 1000);
         EXPECT_EQ((*root)[i].interleaved, i == 150000);
+    }
+}
+
+// A record whose system use field holds a Rock Ridge name is named so, by the library: in the
+// root's first sector, where an image says that it has such names, and in a later sector of an
+// image whose first sector holds plain records only.
+TEST(IsoImageTest, ARockRidgeNameNamesItsFile) {
+    const std::string name = "Longer Name";
+    const std::string nameField = std::string("NM") + static_cast<char>(5 + name.size()) + '\1' + '\0' + name;
+    for (size_t plainFiles : {size_t{0}, size_t{60}}) {
+        SCOPED_TRACE(plainFiles);
+        std::vector<WrittenFile> files;
+        for (size_t i = 0; i < plainFiles; ++i) {
+            char plain[32];
+            snprintf(plain, sizeof plain, "F%06zu.;1", i);
+            files.push_back({plain});
+        }
+        files.push_back({"NAMED.;1"});
+        files.back().systemUse = nameField;
+        qztest::TempDir work;
+        std::unique_ptr<IsoImage> image = OpenWritten(work, WrittenImage(files));
+        ASSERT_NE(image, nullptr);
+        const std::vector<ImageEntry>* root = image->List(image->Root(), "/");
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(root->size(), files.size());
+        EXPECT_EQ(root->front().name, plainFiles > 0 ? "F000000.;1" : name);
+        EXPECT_EQ(root->back().name, name);
     }
 }
 
