@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // Writes the UTF-8 form of `c` at `out` and returns the end of it: one to four bytes.
 inline constexpr char* PutUtf8(char* out, char32_t c) {
@@ -52,4 +53,24 @@ inline size_t DecodeUtf8(const unsigned char* p, size_t left, char32_t& c) {
         return 0;
     }
     return length;
+}
+
+// Hands each character of `utf8` to `visit(c, bytes)`, in order: its code point and its bytes. A
+// byte that begins no UTF-8 character is U+FFFD, whose bytes are then its UTF-8 form.
+template <typename Visit>
+void ForEachUtf8Character(std::string_view utf8, Visit visit) {
+    constexpr char32_t kReplacement = 0xFFFD;
+    constexpr std::string_view kReplacementBytes = "\xEF\xBF\xBD";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t c;
+        size_t length = DecodeUtf8(bytes + i, utf8.size() - i, c);
+        if (length == 0) {
+            visit(kReplacement, kReplacementBytes);
+            ++i;
+        } else {
+            visit(c, utf8.substr(i, length));
+            i += length;
+        }
+    }
 }

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr size_t kFlushSize = 1 << 16;
-constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 // The span that each markup escape opens or closes.
 struct MarkupSpan {
@@ -71,15 +70,7 @@ std::string PositionJson(Position at) {
 
 std::string JsonString(std::string_view utf8) {
     std::string out = "\"";
-    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    for (size_t i = 0; i < utf8.size();) {
-        char32_t c;
-        size_t length = DecodeUtf8(bytes + i, utf8.size() - i, c);
-        if (length == 0) {
-            AppendUtf8(out, kReplacementCharacter);
-            ++i;
-            continue;
-        }
+    ForEachUtf8Character(utf8, [&out](char32_t c, std::string_view bytes) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
@@ -92,10 +83,9 @@ std::string JsonString(std::string_view utf8) {
             snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
             out += escape;
         } else {
-            out.append(utf8.substr(i, length));
+            out += bytes;
         }
-        i += length;
-    }
+    });
     return out + "\"";
 }
 

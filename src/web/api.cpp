@@ -95,7 +95,7 @@ Reply SearchReply(BookService& service, const Params& params) {
                 ",\"first\":" + std::to_string(first) + ",\"messages\":" + MessagesJson(messages) + "}\n"};
 }
 
-Reply BooksReply(BookService& service) {
+Reply BooksReply(BookService& service, const Params&) {
     JsonLines json{JsonLines::Kept{}};
     service.WithSession([&json](Session& session) {
         if (Shelf* shelf = session.TheShelf()) {
@@ -253,21 +253,19 @@ Reply ErrorReply(int status, const std::string& message) {
 }
 
 Reply ApiReply(BookService& service, const std::string& path, const Params& params) {
+    struct Route {
+        const char* path;
+        Reply (*answer)(BookService&, const Params&);
+    };
+    static constexpr Route kRoutes[] = {
+        {"/api/search", SearchReply}, {"/api/books", BooksReply},       {"/api/entry", EntryReply},
+        {"/api/gaiji", GaijiReply},   {"/api/complete", CompleteReply},
+    };
     try {
-        if (path == "/api/search") {
-            return SearchReply(service, params);
-        }
-        if (path == "/api/books") {
-            return BooksReply(service);
-        }
-        if (path == "/api/entry") {
-            return EntryReply(service, params);
-        }
-        if (path == "/api/gaiji") {
-            return GaijiReply(service, params);
-        }
-        if (path == "/api/complete") {
-            return CompleteReply(service, params);
+        for (const Route& route : kRoutes) {
+            if (path == route.path) {
+                return route.answer(service, params);
+            }
         }
         return ErrorReply(kNotFound, MessageUtf8(Tr(N_("そのページはありません．\n"))));
     } catch (const ServiceRefusal& refusal) {

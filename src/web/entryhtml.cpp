@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr char32_t kReplacementCharacter = 0xFFFD;
-
 // Only the outermost spans of a piece are elements around it: the markup of a damaged text may
 // open spans without end, and where they cross every piece would open them all again.
 constexpr size_t kDeepestNesting = 16;
@@ -262,25 +260,16 @@ std::string EntryHtml::Html() {
 std::string HtmlEscape(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    for (size_t i = 0; i < utf8.size();) {
-        char32_t c;
-        size_t length = DecodeUtf8(bytes + i, utf8.size() - i, c);
-        if (length == 0) {
-            AppendUtf8(out, kReplacementCharacter);
-            ++i;
-            continue;
-        }
+    ForEachUtf8Character(utf8, [&out](char32_t c, std::string_view bytes) {
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
             case '\'': out += "&#39;"; break;
-            default: out.append(utf8.substr(i, length));
+            default: out += bytes;
         }
-        i += length;
-    }
+    });
     return out;
 }
 

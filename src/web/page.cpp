@@ -232,6 +232,10 @@ Reply AboutReply(BookService& service, const Params& params) {
                          "</div></article>")};
 }
 
+Reply StyleReply(BookService&, const Params&) { return {200, "text/css; charset=utf-8", kPageCss}; }
+
+Reply ScriptReply(BookService&, const Params&) { return {200, "text/javascript; charset=utf-8", kPageScript}; }
+
 Reply ErrorPage(BookService& service, int status, const std::string& message) {
     Reply reply{status, kHtmlType, Document("qz", SearchForm(service, Params{}),
                                             "<p class=\"message\">" + HtmlEscape(message) + "</p>")};
@@ -257,21 +261,19 @@ std::string UrlEncode(const std::string& text) {
 }
 
 Reply PageReply(BookService& service, const std::string& path, const Params& params) {
+    struct Route {
+        const char* path;
+        Reply (*answer)(BookService&, const Params&);
+    };
+    static constexpr Route kRoutes[] = {
+        {"/", HomeReply},         {"/entry", EntryPageReply}, {"/about", AboutReply},
+        {"/page.css", StyleReply}, {"/page.js", ScriptReply},
+    };
     try {
-        if (path == "/") {
-            return HomeReply(service, params);
-        }
-        if (path == "/entry") {
-            return EntryPageReply(service, params);
-        }
-        if (path == "/about") {
-            return AboutReply(service, params);
-        }
-        if (path == "/page.css") {
-            return {200, "text/css; charset=utf-8", kPageCss};
-        }
-        if (path == "/page.js") {
-            return {200, "text/javascript; charset=utf-8", kPageScript};
+        for (const Route& route : kRoutes) {
+            if (path == route.path) {
+                return route.answer(service, params);
+            }
         }
         return ErrorPage(service, kNotFound, MessageUtf8(Tr(N_("そのページはありません．\n"))));
     } catch (const ServiceRefusal& refusal) {
