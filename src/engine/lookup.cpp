@@ -291,6 +291,12 @@ Book& Session::OpenBook(const std::string& asked, JsonLines* json) {
     return OpenChoice(*disc_, choice, key, choice.entry.has_value() || count > 1, request);
 }
 
+void Session::ReleasePages() {
+    for (const auto& [key, book] : books_) {
+        book->File().ReleasePages();
+    }
+}
+
 Book& Session::OpenShelfBook(size_t index) {
     const ShelfBook& place = shelf_->Books()[index];
     Disc& disc = *shelf_->Discs()[place.disc].disc;

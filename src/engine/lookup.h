@@ -66,6 +66,10 @@ public:
     // The book of the shelf at `index` in its books, opened at the first request for it.
     Book& OpenShelfBook(size_t index);
 
+    // Lets the pages of every opened book's mapped file go (they stay in the page cache), so that a
+    // session that lives long does not come to count whole book files in its memory.
+    void ReleasePages();
+
     // The title of the book chosen last, which a message after the run names; empty before one.
     const std::string& LastTitle() const { return lastTitle_; }
 

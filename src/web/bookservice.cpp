@@ -119,46 +119,47 @@ void BookService::Parse(const std::vector<std::string>& words, Settings& setting
     ParseCmdLine(line, commandWords_.size(), settings, keyList);
 }
 
-void BookService::Search(const SearchRequest& request, HitReceiver& receiver, BookMessages& messages) {
-    std::vector<std::string> words = SearchWords(request);
+void BookService::Run(BookMessages& messages, const std::function<void()>& work) {
     std::lock_guard<std::mutex> lock(engine_);
+    // However the request ends, its warnings are collected no more, and the pages of the book
+    // files it read are let go, so that the server's memory stays that of one request.
+    struct Done {
+        BookService& service;
+        ~Done() {
+            service.reporter_.Collect(nullptr);
+            service.session_.ReleasePages();
+        }
+    } done{*this};
     reporter_.Collect(&messages);
     try {
+        work();
+    } catch (const Stop& stop) {
+        // The books of a shelf that stopped have said so, and the others' hits stand.
+        if (stop.kind != Stop::Kind::kQuiet) {
+            throw RefusalOf(stop);
+        }
+    } catch (const std::bad_alloc&) {
+        Refuse(kUnavailable, msg::kNoMemory);
+    }
+}
+
+void BookService::Search(const SearchRequest& request, HitReceiver& receiver, BookMessages& messages) {
+    std::vector<std::string> words = SearchWords(request);
+    Run(messages, [&] {
         Settings settings;
         KeyList keyList;
         Parse(words, settings, keyList);
         settings.hitReceiver = &receiver;
         size_t hits = 0;
         RunLookup(session_, settings, keyList, nullptr, hits);
-    } catch (const Stop& stop) {
-        reporter_.Collect(nullptr);
-        // The books of a shelf that stopped have said so, and the others' hits stand.
-        if (stop.kind != Stop::Kind::kQuiet) {
-            throw RefusalOf(stop);
-        }
-    } catch (const std::bad_alloc&) {
-        reporter_.Collect(nullptr);
-        Refuse(kUnavailable, msg::kNoMemory);
-    }
-    reporter_.Collect(nullptr);
+    });
 }
 
 void BookService::WithBook(const std::string& book, const std::function<void(const PreparedBook&)>& work) {
     Settings settings = command_;
     settings.bookRequest = CheckedBook(book, false);
-    std::lock_guard<std::mutex> lock(engine_);
     BookMessages ignored;
-    reporter_.Collect(&ignored);
-    try {
-        ::WithBook(session_, settings, work);
-    } catch (const Stop& stop) {
-        reporter_.Collect(nullptr);
-        throw RefusalOf(stop);
-    } catch (const std::bad_alloc&) {
-        reporter_.Collect(nullptr);
-        Refuse(kUnavailable, msg::kNoMemory);
-    }
-    reporter_.Collect(nullptr);
+    Run(ignored, [&] { ::WithBook(session_, settings, work); });
 }
 
 void BookService::WithSession(const std::function<void(Session&)>& work) {

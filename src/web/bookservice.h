@@ -74,9 +74,14 @@ public:
     void WithSession(const std::function<void(Session&)>& work);
 
     // The number by which a request names `book`: its place on the shelf, or in the disc's catalog.
+    // Called by a receiver of Search's hits, under the engine's lock.
     std::string NumberOf(const Book& book);
 
 private:
+    // Runs `work` under the engine's lock, the warnings of its books going to `messages`. Throws a
+    // ServiceRefusal for a stop of the engine.
+    void Run(BookMessages& messages, const std::function<void()>& work);
+
     // The settings and keywords of the command line followed by `words`.
     void Parse(const std::vector<std::string>& words, Settings& settings, KeyList& keyList) const;
 

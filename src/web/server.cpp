@@ -159,6 +159,10 @@ WebServer::WebServer(BookService& service) : service_(service), library_(std::ma
     httplib::Server& server = library_->server;
     server.set_default_headers(kHeaders);
     server.set_payload_max_length(0);
+    // An answer goes out at once rather than waiting for the client's acknowledgement of the one
+    // before; an idle connection is closed after a second, so that a stop waits no longer.
+    server.set_tcp_nodelay(true);
+    server.set_keep_alive_timeout(1);
     server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         Reply reply = request.method == "GET" || request.method == "HEAD"
                           ? Answer(service_, address_, request.target, request.get_header_value("Host"))
