@@ -11,7 +11,8 @@
 // Every entry's text holds the same words ("本文の一行目、項目" and its number), so every pair of
 // characters in it stands in a great many entries. With EntryWords::kKanjiPair each text has a
 // second line, a word of two kanji that stands in that entry alone (KanjiWord), for the searches
-// of a text's words; without it the book is as it always was.
+// of a text's words; without it the book is as it always was. AddGaijiFonts gives the book fonts
+// of gaiji, whose images can then be asked for.
 #pragma once
 
 #include <cstdint>
@@ -112,6 +113,16 @@ inline mkbook::Book LargeBook(const std::vector<int>& keyOf = {}, EntryWords wor
     }
     book.compounds = {{.items = {item}}};
     return book;
+}
+
+inline constexpr size_t kLargeBookGaiji = 4;
+
+// Gives `book` a font of each width holding kLargeBookGaiji glyphs from A121 that differ from each
+// other (DistinctGlyphs); no text of the book uses them.
+inline void AddGaijiFonts(mkbook::Book& book) {
+    book.fonts.halfWidth = mkbook::GaijiFont{.width = mkbook::kHalfWidthDots,
+                                             .glyphs = mkbook::DistinctGlyphs(kLargeBookGaiji, mkbook::kHalfWidthDots)};
+    book.fonts.fullWidth = mkbook::GaijiFont{.glyphs = mkbook::DistinctGlyphs(kLargeBookGaiji)};
 }
 
 // Writes at `root` a disc of one book, 大きな本 in the directory LARGE, whose book file is `bookFile`.

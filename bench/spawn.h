@@ -226,12 +226,13 @@ inline Runner ToDevNull(std::string program, std::vector<std::string> arguments,
     };
 }
 
-// What a process holds in memory, in KiB: its peak resident memory (VmHWM), and the anonymous
-// part of what it holds now (RssAnon: its own memory, without the pages of the files it maps,
-// which are the page cache's and shared).
+// What a process holds in memory, in KiB: its peak resident memory (VmHWM), the anonymous part
+// of what it holds now (RssAnon: its own memory, without the pages of the files it maps, which
+// are the page cache's and shared), and the pages of those files that it holds now (RssFile).
 struct ProcessMemory {
     long peak = 0;
     long anonymous = 0;
+    long file = 0;
 };
 
 // The memory of the process `pid` (which may be "self"); zeros when it cannot be read.
@@ -243,6 +244,8 @@ inline ProcessMemory MemoryOf(const std::string& pid) {
             memory.peak = std::stol(line.substr(6));
         } else if (line.rfind("RssAnon:", 0) == 0) {
             memory.anonymous = std::stol(line.substr(8));
+        } else if (line.rfind("RssFile:", 0) == 0) {
+            memory.file = std::stol(line.substr(8));
         }
     }
     return memory;

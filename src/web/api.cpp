@@ -159,8 +159,12 @@ public:
             }
             SpanRecorder heading(conversion_);
             RenderTitle(book.File(), hits.Shown(hit), settings.qzgMode, Trace{}, gaiji, heading);
-            if (std::find(words_.begin(), words_.end(), heading.Utf8()) == words_.end()) {
-                words_.push_back(heading.Utf8());
+            std::string word = heading.Utf8();
+            while (!word.empty() && word.back() == '\n') {
+                word.pop_back();  // the line end of the heading, which a headword has not
+            }
+            if (std::find(words_.begin(), words_.end(), word) == words_.end()) {
+                words_.push_back(std::move(word));
             }
         }
         return hits.Hits().size();

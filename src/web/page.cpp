@@ -121,14 +121,20 @@ private:
     std::string items_;
 };
 
-// The parameters of the search that `params` holds, as a query string.
-std::string SearchQuery(const Params& params) {
+// The parameters of the search that `params` holds, as a query string, its book taken from the
+// parameter `bookFrom` and named `bookAs`: an entry's page has the entry's book as `book`, and
+// keeps the search's as `from`.
+std::string SearchQuery(const Params& params, const char* bookFrom, const char* bookAs) {
     std::string query;
-    for (const char* name : {"q", "kind", "fulltext", "book"}) {
-        if (!Param(params, name).empty()) {
-            query += (query.empty() ? "" : "&") + std::string(name) + "=" + UrlEncode(Param(params, name));
+    auto add = [&query](const std::string& name, const std::string& value) {
+        if (!value.empty()) {
+            query += (query.empty() ? "" : "&") + name + "=" + UrlEncode(value);
         }
+    };
+    for (const char* name : {"q", "kind", "fulltext"}) {
+        add(name, Param(params, name));
     }
+    add(bookAs, Param(params, bookFrom));
     return query;
 }
 
@@ -158,8 +164,8 @@ std::string Results(BookService& service, const Params& params) {
     SearchRequest request = SearchRequestOf(params);
     request.headings = true;
     size_t first = NumberParam(params, "first", 0, SIZE_MAX / 2);
-    std::string query = SearchQuery(params);
-    HeadingList list(service, first, query);
+    std::string query = SearchQuery(params, "book", "book");
+    HeadingList list(service, first, SearchQuery(params, "book", "from"));
     BookMessages messages;
     service.Search(request, list, messages);
     char count[64];
@@ -204,7 +210,7 @@ Reply EntryPageReply(BookService& service, const Params& params) {
     });
     std::string back = Param(params, "q").empty()
                            ? ""
-                           : "<p><a rel=\"up\" href=\"/?" + HtmlEscape(SearchQuery(params)) + "\">" + U8(u8"検索結果へ") +
+                           : "<p><a rel=\"up\" href=\"/?" + HtmlEscape(SearchQuery(params, "from", "book")) + "\">" + U8(u8"検索結果へ") +
                                  "</a></p>";
     return {200, kHtmlType,
             Document(title, SearchForm(service, params),

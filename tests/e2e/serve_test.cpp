@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -152,9 +153,10 @@ protected:
         std::vector<std::string> arguments = shelf_;
         arguments.emplace_back("--json");
         arguments.insert(arguments.end(), words.begin(), words.end());
-        RunResult run = RunProgram(QZ_PATH, arguments,
-                                   {.environment = {"LC_ALL=C.UTF-8", "XDG_CACHE_HOME=" + (dir_->path() / "cache").string(),
-                                                    "XDG_DATA_HOME=" + (dir_->path() / "data").string()}});
+        RunOptions options;
+        options.environment = {"LC_ALL=C.UTF-8", "XDG_CACHE_HOME=" + (dir_->path() / "cache").string(),
+                               "XDG_DATA_HOME=" + (dir_->path() / "data").string()};
+        RunResult run = RunProgram(QZ_PATH, arguments, options);
         std::vector<std::string> faults;
         std::vector<Json> objects = ParseJsonLines(run.out, faults);
         EXPECT_TRUE(faults.empty());
@@ -208,7 +210,25 @@ TEST_F(ServeTest, AnEntryByPositionAndPagesOfHits) {
     EXPECT_EQ(entry, hit);
 
     Json completions = Json::parse(Get("/api/complete?book=1&prefix=" + Encoded(U8(u8"みそ")))->body);
-    EXPECT_EQ(completions["completions"], Json::array({U8(u8"みそ【味噌】\n"), U8(u8"みそしる【味噌汁】\n")}));
+    EXPECT_EQ(completions["completions"], Json::array({U8(u8"みそ【味噌】"), U8(u8"みそしる【味噌汁】")}));
+}
+
+TEST_F(ServeTest, AnEntryOpenedFromTheHitsLeadsBackToTheSameSearch) {
+    std::string list = Get("/?q=" + Encoded(U8(u8"なべ")) + "&book=a")->body;
+    size_t href = list.find("<a class=\"hit\" href=\"");
+    ASSERT_NE(href, std::string::npos);
+    href += strlen("<a class=\"hit\" href=\"");
+    std::string link = list.substr(href, list.find('"', href) - href);
+    EXPECT_EQ(link.find("&amp;book=a"), std::string::npos);
+    EXPECT_NE(link.find("&amp;from=a"), std::string::npos);
+    std::string target;
+    for (size_t at = 0; at < link.size(); ++at) {
+        bool amp = link.compare(at, 5, "&amp;") == 0;
+        target += link[at];
+        at += amp ? 4 : 0;
+    }
+    std::string entry = Get(target)->body;
+    EXPECT_NE(entry.find("<a rel=\"up\" href=\"/?q=" + Encoded(U8(u8"なべ")) + "&amp;book=a\">"), std::string::npos);
 }
 
 TEST_F(ServeTest, AGaijiIsItsGlyphDrawn) {
