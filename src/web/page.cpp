@@ -185,6 +185,13 @@ std::string SourceLine(const std::string& book, const std::string& title) {
            "\">" + U8(u8"著作権表示") + "</a></p>";
 }
 
+// The parameters of the search that an entry's page keeps, its books `book` again.
+Params SearchParams(const Params& params) {
+    Params search = params;
+    search["book"] = Param(params, "from");
+    return search;
+}
+
 Reply EntryPageReply(BookService& service, const Params& params) {
     std::string article;
     std::string title;
@@ -213,7 +220,7 @@ Reply EntryPageReply(BookService& service, const Params& params) {
                            : "<p><a rel=\"up\" href=\"/?" + HtmlEscape(SearchQuery(params, "from", "book")) + "\">" + U8(u8"検索結果へ") +
                                  "</a></p>";
     return {200, kHtmlType,
-            Document(title, SearchForm(service, params),
+            Document(title, SearchForm(service, SearchParams(params)),
                      back + "<article id=\"entry\">" + article + SourceLine(number, title) + "</article>")};
 }
 
