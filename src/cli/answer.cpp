@@ -15,6 +15,7 @@
 
 #include "platform/datadirs.h"
 #include "platform/interrupt.h"
+#include "platform/lineeditor.h"
 
 extern char** environ;
 
@@ -122,7 +123,7 @@ int TerminalRows() {
     return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : 24;
 }
 
-Answer::Answer() = default;
+Answer::Answer(LineEditor& editor) : editor_(editor) {}
 Answer::~Answer() = default;
 
 void Answer::Write(const char* data, size_t size) {
@@ -142,7 +143,7 @@ void Answer::Finish() {
     if (pager_ == nullptr && !direct_ && Lines() >= TerminalRows() - 1) {
         Page();
     }
-    WriteOut(STDOUT_FILENO, kept_.data(), kept_.size());
+    editor_.Hold(kept_);
     kept_.clear();
     pager_.reset();
 }
@@ -156,6 +157,7 @@ int Answer::Lines() const {
 }
 
 void Answer::Page() {
+    editor_.WriteHeld();  // the terminal shows what comes before the answer first
     pager_ = Pager::Start(PagerCommand());
     if (pager_ != nullptr) {
         pager_->Write(kept_.data(), kept_.size());

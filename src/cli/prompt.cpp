@@ -1,7 +1,9 @@
 // prompt: the lines are read with the line editor (platform/lineeditor), its history kept in
 // $XDG_STATE_HOME/qz/history; each answer goes to the console through an `Answer`, which pages it
-// when it is taller than the terminal. Ctrl-C abandons the line being typed or the answer being
-// written, and the prompt comes back; Ctrl-D and :q end it.
+// when it is taller than the terminal. The console's streams go through the line editor, so that
+// what the terminal shows keeps its order while standard output is held for the next prompt.
+// Ctrl-C abandons the line being typed or the answer being written, and the prompt comes back;
+// Ctrl-D and :q end it.
 #include "cli/prompt.h"
 
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/answer.h"
 #include "cli/cmdline.h"
@@ -87,6 +90,33 @@ std::vector<std::string> Headwords(const std::string& headings, const std::strin
     return words;
 }
 
+// A stream of the console at the prompt, through the line editor: standard output held with the
+// editor's own output, standard error written at once after it.
+class ThroughEditor : public ConsoleDiversion {
+public:
+    ThroughEditor(LineEditor& editor, ConsoleStream stream) : editor_(editor), stream_(stream) {}
+
+    void Write(const char* data, size_t size) override {
+        std::string_view text(data, size);
+        if (stream_ == kStdout) {
+            editor_.Hold(text);
+        } else {
+            editor_.WriteError(text);
+        }
+    }
+
+private:
+    LineEditor& editor_;
+    ConsoleStream stream_;
+};
+
+// Whether the answers are in bold where the book marks keys and emphasis: unless NO_COLOR is set
+// and not empty.
+bool StyledAnswers() {
+    const char* noColour = getenv("NO_COLOR");
+    return noColour == nullptr || *noColour == '\0';
+}
+
 // What the prompt's commands have set: the options that every lookup at the prompt gets.
 struct PromptModes {
     bool headingsOnly = false;  // :t
@@ -98,7 +128,8 @@ class Prompt {
 public:
     Prompt(Session& session, std::vector<std::string> words, const Settings& settings, ConsoleReporter& reporter,
            LineEditor& editor)
-        : session_(session), words_(std::move(words)), settings_(settings), reporter_(reporter), editor_(editor) {
+        : session_(session), words_(std::move(words)), settings_(settings), reporter_(reporter), editor_(editor),
+          output_(editor, kStdout), errors_(editor, kStderr), styled_(StyledAnswers()) {
         modes_.headingsOnly = settings.titleSwitch;
         modes_.json = settings.jsonSwitch;
         // The modes stand for these words of the command line, which :t and :json turn on and off.
@@ -107,9 +138,13 @@ public:
         });
         reporter_.SetPlace(StopPlace{true, ""});
         editor_.SetCompleter([this](const std::string& word, bool lineStart) { return Candidates(word, lineStart); });
+        ConsoleDivert(kStdout, &output_);
+        ConsoleDivert(kStderr, &errors_);
     }
 
     ~Prompt() {
+        ConsoleDivert(kStdout, nullptr);
+        ConsoleDivert(kStderr, nullptr);
         editor_.SetCompleter(nullptr);
         reporter_.SetPlace(kOnCommandLine);
     }
@@ -138,6 +173,9 @@ private:
     }
 
     void Act(const std::string& typed) {
+        // The line end of Enter shows before the line's work, which may take its time; what the
+        // work writes to standard output is held, to go out with the next prompt.
+        editor_.WriteHeld();
         if (typed == ":help") {
             for (const char* line : kCommandHelp) {
                 ConsolePrintf(kStdout, "%s\n", Tr(line));
@@ -201,8 +239,8 @@ private:
         } catch (const ConsoleInterrupted&) {
             ClearInterrupt();
         }
-        ConsoleDivert(kStdout, nullptr);
-        ConsoleDivert(kStderr, nullptr);
+        ConsoleDivert(kStdout, &output_);
+        ConsoleDivert(kStderr, &errors_);
         return Headwords(headings.text, InConsole("『出典："), static_cast<size_t>(TerminalRows() - 2));
     }
 
@@ -250,12 +288,11 @@ private:
     // Runs the lookup of `line` after `words`, its answer kept and paged; returns the hits it
     // found, or -1 when it stopped or was interrupted.
     long AnswerQuery(const std::vector<std::string>& words, const std::string& line) {
-        Answer answer;
+        Answer answer(editor_);
         ConsoleDivert(kStdout, &answer);
         JsonLines json;
         AnswerNotes notes;
-        const char* noColour = getenv("NO_COLOR");
-        notes.styled = noColour == nullptr || *noColour == '\0';
+        notes.styled = styled_;
         Settings command = settings_;
         command.answerNotes = &notes;
         size_t hits = 0;
@@ -267,15 +304,12 @@ private:
         } catch (const ConsoleInterrupted&) {
             // the answer is abandoned: what it wrote so far is dropped with it
         }
-        ConsoleDivert(kStdout, nullptr);
+        ConsoleDivert(kStdout, &output_);
         if (InterruptRequested()) {
             ClearInterrupt();
             ConsoleWrite(kStdout, "\n");
             return -1;
         }
-        // The answer is written in the editor's mode, which the next prompt takes anyway: changed
-        // before the answer is written, the terminal's mode waits for nothing to drain.
-        editor_.TakeTerminal();
         answer.Finish();
         ClearInterrupt();
         if (!notes.references.empty()) {
@@ -289,6 +323,8 @@ private:
     const Settings& settings_;
     ConsoleReporter& reporter_;
     LineEditor& editor_;
+    ThroughEditor output_, errors_;
+    const bool styled_;
     PromptModes modes_;
     // The texts that a number typed looks up: the last answer's references, or the keys next to a
     // word not found.

@@ -1,6 +1,7 @@
 // lineeditor: libedit reads the characters through a function of its own here, so that an
 // interrupt, which the prompt's handler notes without restarting the read, ends the line at once
-// (libedit's own reading would try the read again).
+// (libedit's own reading would try the read again). It writes to a stream of its own here too,
+// whose text is held with the prompt's until that function waits for a key.
 #include "platform/lineeditor.h"
 
 #include <dlfcn.h>
@@ -10,8 +11,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
+#include <string_view>
 
 #include "platform/interrupt.h"
 
@@ -21,7 +24,7 @@ namespace {
 
 // libedit, loaded: the functions that lines are edited with, typed as its header declares them.
 struct EditLibrary {
-    decltype(&el_init) init;
+    decltype(&el_init_fd) init;
     decltype(&el_end) end;
     decltype(&el_set) set;
     decltype(&el_wset) wideSet;
@@ -48,7 +51,7 @@ const EditLibrary* Library(std::string& error) {
     static const EditLibrary* loaded = [] () -> const EditLibrary* {
         void* handle = dlopen(LineEditor::kLibraryName, RTLD_NOW | RTLD_LOCAL);
         static EditLibrary library;
-        if (handle == nullptr || !Look(handle, "el_init", library.init) || !Look(handle, "el_end", library.end) ||
+        if (handle == nullptr || !Look(handle, "el_init_fd", library.init) || !Look(handle, "el_end", library.end) ||
             !Look(handle, "el_set", library.set) || !Look(handle, "el_wset", library.wideSet) || !Look(handle, "el_get", library.get) ||
             !Look(handle, "el_gets", library.gets) || !Look(handle, "el_reset", library.reset) ||
             !Look(handle, "el_line", library.line) || !Look(handle, "el_insertstr", library.insert) ||
@@ -64,10 +67,12 @@ const EditLibrary* Library(std::string& error) {
     return loaded;
 }
 
-// What the editor's client data points at: the prompt and the completer.
+// What the editor's client data points at: the prompt, the completer, and what is held for
+// standard output until the editor waits for a key.
 struct Client {
     std::string prompt;
     LineEditor::Completer completer;
+    std::string held;
 };
 
 Client& ClientOf(EditLine* editor) {
@@ -133,14 +138,50 @@ unsigned char Complete(EditLine* editor, int) {
     for (const std::string& candidate : words) {
         listed += candidate + "\n";
     }
-    fputs(listed.c_str(), stdout);
-    fflush(stdout);
+    client.held += listed;
     return CC_REDISPLAY;
+}
+
+// Writes `text` to `fd` until an interrupt; false when it was not written whole.
+bool WriteWhole(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t written = write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR && !InterruptRequested()) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+// Writes out what is held for standard output, dropping what an interrupt stops; false then.
+bool WriteOutHeld(std::string& held) {
+    bool whole = WriteWhole(STDOUT_FILENO, held);
+    held.clear();
+    return whole;
+}
+
+ssize_t HoldWritten(void* held, const char* data, size_t size) {
+    static_cast<std::string*>(held)->append(data, size);
+    return static_cast<ssize_t>(size);
+}
+
+// A stream whose writes are appended to `held`, unbuffered, so that all of them are there by the
+// time the editor waits for a key; null when it cannot be made.
+FILE* HoldingStream(std::string& held) {
+    FILE* stream = fopencookie(&held, "w", cookie_io_functions_t{nullptr, HoldWritten, nullptr, nullptr});
+    if (stream != nullptr) {
+        setvbuf(stream, nullptr, _IONBF, 0);
+    }
+    return stream;
 }
 
 // Reads one character of standard input, decoding the console's multibyte characters: 1 for a
 // character, 0 at the end of input, -1 for an interrupt or an error.
-int ReadCharacter(EditLine*, wchar_t* character) {
+int ReadKey(wchar_t* character) {
     mbstate_t state{};
     while (true) {
         char byte;
@@ -162,6 +203,29 @@ int ReadCharacter(EditLine*, wchar_t* character) {
     }
 }
 
+// The editor's reading of a key. What is held goes out first, in one write: the echo of the keys,
+// or an answer and the next prompt. An interrupt that stopped that write,
+// or that came after the line before was done with, ends the line at once, as one during the wait
+// does.
+//
+// After a key that ends the line (Enter or Ctrl-J, which the terminal's mode swaps), editing is
+// marked off (EL_EDITMODE) until ReadLine begins the next line; libedit leaves the terminal's mode
+// alone while it is. So the terminal stays in the editor's mode from one line to the next: the
+// keys typed while a line's answer is made wait for the next line, neither echoed nor edited by
+// the terminal, and the mode is not given back to the terminal's own line editing at the end of
+// each line and taken again for the next, seven calls of the terminal's driver a line.
+int ReadCharacter(EditLine* editor, wchar_t* character) {
+    if (!WriteOutHeld(ClientOf(editor).held) || InterruptRequested()) {
+        return -1;
+    }
+    int got = ReadKey(character);
+    if (got == 1 && (*character == L'\n' || *character == L'\r')) {
+        std::string unused;
+        Library(unused)->set(editor, EL_EDITMODE, 0);
+    }
+    return got;
+}
+
 // Makes the directories above `path` that are missing, each for the user alone.
 void MakeParents(const std::string& path) {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
@@ -178,7 +242,8 @@ struct LineEditor::State {
     History* history = nullptr;
     std::string historyPath;
     Client client;
-    std::string last;  // the line remembered last
+    FILE* output = nullptr;  // the editor's output, held in client.held
+    std::string last;        // the line remembered last
 };
 
 std::unique_ptr<LineEditor> LineEditor::Open(const char* programName, std::string historyPath, int historySize,
@@ -188,12 +253,19 @@ std::unique_ptr<LineEditor> LineEditor::Open(const char* programName, std::strin
         return nullptr;
     }
     auto state = std::unique_ptr<State>(new State(*library));
+    state->output = HoldingStream(state->client.held);
+    if (state->output == nullptr) {
+        error = strerror(errno);
+        return nullptr;
+    }
     state->historyPath = std::move(historyPath);
     HistEvent event;
     state->history = library->historyInit();
     library->record(state->history, &event, H_SETSIZE, historySize);
     library->record(state->history, &event, H_LOAD, state->historyPath.c_str());
-    state->editor = library->init(programName, stdin, stdout, stderr);
+    // The terminal's modes and size are set and asked on the standard descriptors.
+    state->editor =
+        library->init(programName, stdin, state->output, stderr, STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
     library->set(state->editor, EL_CLIENTDATA, &state->client);
     library->set(state->editor, EL_PROMPT, PromptOf);
     library->set(state->editor, EL_EDITOR, "emacs");  // before the binding, which it would undo
@@ -209,12 +281,17 @@ std::unique_ptr<LineEditor> LineEditor::Open(const char* programName, std::strin
 LineEditor::LineEditor(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 LineEditor::~LineEditor() {
+    WriteHeld();
+    // libedit gives the terminal its modes from before back at its end only with editing marked on.
+    state_->library.set(state_->editor, EL_EDITMODE, 1);
     state_->library.end(state_->editor);
     state_->library.historyEnd(state_->history);
+    fclose(state_->output);
 }
 
 std::optional<std::string> LineEditor::ReadLine(const std::string& prompt) {
     state_->client.prompt = prompt;
+    state_->library.set(state_->editor, EL_EDITMODE, 1);  // marked off at the end of the line before
     // The terminal in the editor's mode before the prompt is written (libedit would set it after):
     // a key typed as soon as the prompt shows is the editor's, not the terminal's own line
     // editing's, which would take Ctrl-D for the end of a line and lose it.
@@ -223,9 +300,9 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt) {
     const char* line = state_->library.gets(state_->editor, &count);
     if (line == nullptr && InterruptRequested()) {
         ClearInterrupt();
-        state_->library.reset(state_->editor);
-        fputc('\n', stdout);
-        fflush(stdout);
+        state_->library.reset(state_->editor);  // which gives the terminal back to its own editing
+        TakeTerminal();
+        state_->client.held += '\n';
         return std::string();
     }
     if (line == nullptr || count <= 0) {
@@ -236,6 +313,15 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt) {
         text.pop_back();
     }
     return text;
+}
+
+void LineEditor::Hold(std::string_view text) { state_->client.held.append(text); }
+
+void LineEditor::WriteHeld() { WriteOutHeld(state_->client.held); }
+
+void LineEditor::WriteError(std::string_view text) {
+    WriteHeld();
+    WriteWhole(STDERR_FILENO, text);
 }
 
 void LineEditor::TakeTerminal() { state_->library.set(state_->editor, EL_PREP_TERM, 1); }

@@ -187,6 +187,32 @@ TEST_F(PromptTest, TheEditorHasTheKeysOnceThePromptShows) {
     EXPECT_EQ(session->Wait(), 0);
 }
 
+// Keys typed before the answer to the line before them has come are not lost: they are the next
+// lines, each shown after its prompt, and a Ctrl-D among them ends the prompt once the answers
+// before it are out.
+TEST_F(PromptTest, KeysTypedAheadOfTheAnswersAreTheNextLines) {
+    auto session = Start();
+    const std::string hashi = U8(u8"はし");
+    const std::string butter = U8(u8"バター");
+    session->Type(hashi + "\r" + butter + "\r\x04");
+    std::string shown = Shown(session->ReadUntil("\x01"));  // all that is written until the end
+    EXPECT_EQ(session->Wait(), 0);
+    EXPECT_EQ(Plain(shown),
+              hashi + "\n" + Alone({hashi}) + kPrompt + butter + "\n" + Alone({butter}) + kPrompt + "^D\n");
+}
+
+// However the prompt ends, the terminal has its own line editing back: after :q, which ends its
+// line with Enter, as after Ctrl-D at an empty line or after a lookup.
+TEST_F(PromptTest, TheTerminalHasItsLineEditingBackAtTheEnd) {
+    for (const std::string& keys : {std::string(":q\r"), std::string("\x04"), U8(u8"はし") + "\r\x04"}) {
+        auto session = Start();
+        session->Type(keys);
+        session->ReadUntil("\x01");  // all that is written until the end
+        EXPECT_EQ(session->Wait(), 0) << keys;
+        EXPECT_FALSE(session->Editing()) << keys;
+    }
+}
+
 // Without a terminal the lines of standard input are a query stream.
 TEST(PromptStreamTest, WithoutATerminalTheLinesAreAQueryStream) {
     DiscDir disc(SampleDisc());
