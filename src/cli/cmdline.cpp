@@ -454,6 +454,12 @@ std::string ProgramName(const std::string& word) {
     return std::string(name.substr(0, name.find('.')));
 }
 
+std::vector<std::string> WordsWithout(const std::vector<std::string>& words, size_t at, size_t count) {
+    std::vector<std::string> rest = words;
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(at), rest.begin() + static_cast<std::ptrdiff_t>(at + count));
+    return rest;
+}
+
 std::vector<std::string> LineOptionWords() {
     std::vector<std::string> forms;
     for (const OptionRow& row : kOptionTable) {

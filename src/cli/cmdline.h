@@ -18,6 +18,11 @@ std::string ProgramName(const std::string& firstWord);
 // `Stop`) on every command-line error, and for -help, --help and --version.
 void ParseCmdLine(const std::vector<std::string>& words, size_t lineStart, Settings& settings, KeyList& keyList);
 
+// `words` without the `count` words from `at` (an option and its argument: --queries and its file,
+// --interactive, --serve and its address): what every query of a stream, of the prompt or of the
+// web page begins with.
+std::vector<std::string> WordsWithout(const std::vector<std::string>& words, size_t at, size_t count);
+
 // The options that a line of a query stream or of the prompt may hold, as they are written (short
 // and long forms; the prefix forms without a number).
 std::vector<std::string> LineOptionWords();

@@ -21,14 +21,6 @@
 
 namespace {
 
-// The command line without the `count` words from `at` (--queries and its file, --interactive):
-// what every query of a stream or of the prompt begins with.
-std::vector<std::string> Without(const std::vector<std::string>& words, size_t at, size_t count) {
-    std::vector<std::string> rest = words;
-    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(at), rest.begin() + static_cast<std::ptrdiff_t>(at + count));
-    return rest;
-}
-
 // On a terminal a run whose keywords found nothing says so, on standard error; a pipe or a file
 // gets nothing, as scripts expect.
 void SayWhenNothingFound(const KeyList& keyList, size_t hits) {
@@ -49,12 +41,11 @@ ExitStatus Run(const std::vector<std::string>& words, const std::string& program
     if (settings.serveSwitch) {
         StartServer(words);
     }
-    Session session = settings.shelfPaths.empty() ? Session(settings.drivePath, settings.qzgMode, reporter)
-                                                  : Session(settings.shelfPaths, settings.qzgMode, reporter);
+    Session session = SessionOf(settings, reporter);
     if (settings.queriesSwitch || settings.interactiveSwitch) {
         int status = settings.queriesSwitch
-                         ? RunQueryStream(session, Without(words, settings.queriesAt, 2), settings, reporter)
-                         : RunPrompt(session, Without(words, settings.interactiveAt, 1), settings, reporter);
+                         ? RunQueryStream(session, WordsWithout(words, settings.queriesAt, 2), settings, reporter)
+                         : RunPrompt(session, WordsWithout(words, settings.interactiveAt, 1), settings, reporter);
         bookTitle = session.LastTitle();
         return static_cast<ExitStatus>(status);
     }

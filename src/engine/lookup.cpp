@@ -329,6 +329,11 @@ Book& Session::OpenChoice(Disc& disc, const BookChoice& choice, const std::strin
     }
 }
 
+Session SessionOf(const Settings& settings, Reporter& reporter) {
+    return settings.shelfPaths.empty() ? Session(settings.drivePath, settings.qzgMode, reporter)
+                                       : Session(settings.shelfPaths, settings.qzgMode, reporter);
+}
+
 void RunLookup(Session& session, const Settings& settings, const KeyList& keyList, JsonLines* json, size_t& hits) {
     if (Shelf* shelf = session.TheShelf()) {
         RunShelfLookup(session, *shelf, settings, keyList, json, hits);

@@ -88,6 +88,9 @@ private:
     std::map<std::pair<const Disc*, std::string>, std::unique_ptr<Book>> books_;
 };
 
+// The session that `settings` name: on their shelf, or else on their disc.
+Session SessionOf(const Settings& settings, Reporter& reporter);
+
 // Runs the command line that `settings` and `keyList` hold on the session's disc: its text
 // output goes to standard output, or with --json to `json`; `hits` counts the hits written.
 // Stops the run (a `Stop`) where the program would end.

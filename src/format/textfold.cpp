@@ -88,20 +88,26 @@ std::string FoldText(std::string_view utf8) {
     return folded;
 }
 
-std::vector<std::string> SearchTerms(std::string_view utf8) {
-    std::string folded = FoldText(utf8);
-    std::vector<std::string> terms;
+std::vector<std::string> BlankSeparatedWords(std::string_view utf8) {
+    constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
+    std::vector<std::string> words;
     size_t start = 0;
-    for (size_t i = 0; i <= folded.size(); ++i) {
-        if (i == folded.size() || IsBlank(folded[i])) {
-            if (i > start) {
-                terms.push_back(folded.substr(start, i - start));
-            }
-            start = i + 1;
+    for (size_t i = 0; i <= utf8.size();) {
+        size_t blank = i == utf8.size() || IsBlank(utf8[i]) ? 1 : utf8.substr(i).starts_with(kIdeographicSpace) ? 3 : 0;
+        if (blank == 0) {
+            ++i;
+            continue;
         }
+        if (i > start) {
+            words.emplace_back(utf8.substr(start, i - start));
+        }
+        i += blank;
+        start = i;
     }
-    return terms;
+    return words;
 }
+
+std::vector<std::string> SearchTerms(std::string_view utf8) { return BlankSeparatedWords(FoldText(utf8)); }
 
 std::vector<size_t> TermPlaces(std::string_view folded, std::string_view term) {
     std::vector<size_t> places;

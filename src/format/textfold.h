@@ -54,8 +54,11 @@ inline SearchClass ClassOf(char32_t c) {
 // stay as they are.
 std::string FoldText(std::string_view utf8);
 
-// The terms of a search text (UTF-8): its pieces between blanks (space, tab, line ends, the
-// ideographic space), each folded.
+// The pieces of the UTF-8 text `utf8` between blanks (space, tab, line ends, the ideographic
+// space), as they stand.
+std::vector<std::string> BlankSeparatedWords(std::string_view utf8);
+
+// The terms of a search text (UTF-8): its pieces between blanks, each folded.
 std::vector<std::string> SearchTerms(std::string_view utf8);
 
 // A token of a folded text: its bytes, and whether it is a word that goes on to the text's end

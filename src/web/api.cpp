@@ -6,38 +6,12 @@
 
 #include "disc/discbook.h"
 #include "format/bookformat.h"
+#include "format/textfold.h"
 #include "text/jsonout.h"
 #include "text/title.h"
 #include "web/glyphimage.h"
 
 namespace {
-
-constexpr int kBadRequest = 400;
-constexpr int kNotFound = 404;
-
-[[noreturn]] void Refuse(int status, const char* message) { throw ServiceRefusal{status, MessageUtf8(Tr(message))}; }
-
-// The words of `text`, split at blanks (ASCII and the ideographic space).
-std::vector<std::string> Words(const std::string& text) {
-    std::vector<std::string> words;
-    std::string word;
-    for (size_t i = 0; i < text.size(); ++i) {
-        bool ideographicSpace = text.compare(i, 3, "\xE3\x80\x80") == 0;
-        if (text[i] == ' ' || text[i] == '\t' || ideographicSpace) {
-            if (!word.empty()) {
-                words.push_back(std::move(word));
-                word.clear();
-            }
-            i += ideographicSpace ? 2 : 0;
-        } else {
-            word += text[i];
-        }
-    }
-    if (!word.empty()) {
-        words.push_back(std::move(word));
-    }
-    return words;
-}
 
 // The JSON objects of the hits from `first` on, at most `count`, of every book in turn; `total`
 // counts them all.
@@ -76,10 +50,11 @@ private:
     size_t total_ = 0;
 };
 
-std::string MessagesJson(const BookMessages& messages) {
+// `texts` (UTF-8) as a JSON array of strings.
+std::string JsonStrings(const std::vector<std::string>& texts) {
     std::string out = "[";
-    for (const std::string& message : messages) {
-        out += (out.size() > 1 ? "," : "") + JsonString(message);
+    for (const std::string& text : texts) {
+        out += (out.size() > 1 ? "," : "") + JsonString(text);
     }
     return out + "]";
 }
@@ -92,7 +67,7 @@ Reply SearchReply(BookService& service, const Params& params) {
     service.Search(request, window, messages);
     return {200, kJsonType,
             "{\"hits\":[" + window.Objects() + "],\"total\":" + std::to_string(window.Total()) +
-                ",\"first\":" + std::to_string(first) + ",\"messages\":" + MessagesJson(messages) + "}\n"};
+                ",\"first\":" + std::to_string(first) + ",\"messages\":" + JsonStrings(messages) + "}\n"};
 }
 
 Reply BooksReply(BookService& service, const Params&) {
@@ -107,7 +82,24 @@ Reply BooksReply(BookService& service, const Params&) {
     return {200, kJsonType, "{\"books\":[" + JsonWindow::JsonArrayMembers(json.Take()) + "]}\n"};
 }
 
-// The hit of the entry at the `text` parameter (and `heading`, when given) of `book`'s file.
+// A position parameter, "BLOCK:OFFSET"; none when it is not one.
+std::optional<Position> PositionOf(const std::string& text) {
+    uint32_t block = 0;
+    uint16_t offset = 0;
+    const char* end = text.data() + text.size();
+    auto [colon, blockError] = std::from_chars(text.data(), end, block);
+    if (blockError != std::errc() || colon == end || *colon != ':') {
+        return std::nullopt;
+    }
+    auto [last, offsetError] = std::from_chars(colon + 1, end, offset);
+    if (offsetError != std::errc() || last != end || offset >= kBlockSize) {
+        return std::nullopt;
+    }
+    return Position{block, offset};
+}
+
+}  // namespace
+
 Hit EntryHit(const PreparedBook& book, const Params& params) {
     std::optional<Position> text = PositionOf(Param(params, "text"));
     std::optional<Position> heading = PositionOf(Param(params, "heading"));
@@ -118,6 +110,8 @@ Hit EntryHit(const PreparedBook& book, const Params& params) {
     }
     return {*text, heading.value_or(Position{}), heading.has_value()};
 }
+
+namespace {
 
 Reply EntryReply(BookService& service, const Params& params) {
     JsonLines json{JsonLines::Kept{}};
@@ -169,13 +163,7 @@ public:
         }
         return hits.Hits().size();
     }
-    std::string Json() const {
-        std::string out = "[";
-        for (const std::string& word : words_) {
-            out += (out.size() > 1 ? "," : "") + JsonString(word);
-        }
-        return out + "]";
-    }
+    const std::vector<std::string>& Words() const { return words_; }
 
 private:
     Utf8Conversion conversion_;
@@ -194,7 +182,7 @@ Reply CompleteReply(BookService& service, const Params& params) {
     Headwords headwords;
     BookMessages messages;
     service.Search(request, headwords, messages);
-    return {200, kJsonType, "{\"completions\":" + headwords.Json() + "}\n"};
+    return {200, kJsonType, "{\"completions\":" + JsonStrings(headwords.Words()) + "}\n"};
 }
 
 }  // namespace
@@ -213,7 +201,7 @@ SearchRequest SearchRequestOf(const Params& params) {
         Refuse(kBadRequest, N_("検索の種類が正しくありません．\n"));
     }
     request.condition = kind == "condition";
-    request.keywords = Words(q);
+    request.keywords = BlankSeparatedWords(q);
     for (std::string& word : request.keywords) {
         if (kind == "forward" && !word.ends_with('*')) {
             word += '*';
@@ -235,21 +223,6 @@ size_t NumberParam(const Params& params, const char* name, size_t fallback, size
         Refuse(kBadRequest, N_("数の指定が正しくありません．\n"));
     }
     return value;
-}
-
-std::optional<Position> PositionOf(const std::string& text) {
-    uint32_t block = 0;
-    uint16_t offset = 0;
-    const char* end = text.data() + text.size();
-    auto [colon, blockError] = std::from_chars(text.data(), end, block);
-    if (blockError != std::errc() || colon == end || *colon != ':') {
-        return std::nullopt;
-    }
-    auto [last, offsetError] = std::from_chars(colon + 1, end, offset);
-    if (offsetError != std::errc() || last != end || offset >= kBlockSize) {
-        return std::nullopt;
-    }
-    return Position{block, offset};
 }
 
 Reply ErrorReply(int status, const std::string& message) {

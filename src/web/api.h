@@ -4,7 +4,6 @@
 // and {"error": MESSAGE}.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "search/hitlist.h"
@@ -24,8 +23,10 @@ SearchRequest SearchRequestOf(const Params& params);
 // ServiceRefusal when it is no such number.
 size_t NumberParam(const Params& params, const char* name, size_t fallback, size_t most);
 
-// A position parameter, "BLOCK:OFFSET"; none when it is not one.
-std::optional<Position> PositionOf(const std::string& text);
+// The hit of the entry at the `text` parameter ("BLOCK:OFFSET") of `book`'s file, with the
+// heading at `heading` when that is given. Throws a ServiceRefusal (404) for a position that is
+// none or lies outside the file.
+Hit EntryHit(const PreparedBook& book, const Params& params);
 
 // The answer of `path` (under /api/) to the request with `params`; a 404 for a path that is none.
 Reply ApiReply(BookService& service, const std::string& path, const Params& params);

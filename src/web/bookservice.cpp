@@ -7,34 +7,19 @@
 #include <utility>
 
 #include "cli/cmdline.h"
-#include "format/cp932.h"
-#include "format/utf8.h"
 #include "platform/console.h"
+#include "web/reply.h"
 
 namespace {
 
-constexpr int kBadRequest = 400;
-constexpr int kUnprocessable = 422;
-constexpr int kUnavailable = 503;
-
-[[noreturn]] void Refuse(int status, const char* message) { throw ServiceRefusal{status, MessageUtf8(Tr(message))}; }
-
 // A word of the page in the console's encoding, as a command line would hold it.
 std::string ConsoleWord(const std::string& utf8) {
-    if (ConsoleIsUtf8()) {
-        return utf8;
+    std::string word = utf8;
+    char32_t unmappable = 0;
+    if (!ConsoleIsUtf8() && !ConsoleUtf8ToSjis(word, unmappable)) {
+        Refuse(kBadRequest, N_("キーワードに使えない文字があります．\n"));
     }
-    std::string sjis;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    for (size_t i = 0; i < utf8.size();) {
-        char32_t c;
-        size_t length = DecodeUtf8(bytes + i, utf8.size() - i, c);
-        if (length == 0 || !AppendCp932(sjis, c)) {
-            Refuse(kBadRequest, N_("キーワードに使えない文字があります．\n"));
-        }
-        i += length;
-    }
-    return sjis;
+    return word;
 }
 
 // A request's book: its number, or with `all` "a" for every book.
@@ -91,6 +76,8 @@ ServiceRefusal RefusalOf(const Stop& stop) {
 }
 
 }  // namespace
+
+void Refuse(int status, const char* message) { throw ServiceRefusal{status, MessageUtf8(Tr(message))}; }
 
 std::string MessageUtf8(const std::string& sjis) {
     std::string utf8 = ConsoleSjisToUtf8(sjis);

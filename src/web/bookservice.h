@@ -29,6 +29,9 @@ struct ServiceRefusal {
     std::string message;
 };
 
+// Throws the refusal of `message` (a text of the catalogs, Shift-JIS) with `status`.
+[[noreturn]] void Refuse(int status, const char* message);
+
 // The messages (UTF-8) of the books of a shelf that stopped while the others went on, and the
 // warnings of a request's books.
 using BookMessages = std::vector<std::string>;

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kNotFound = 404;
-
 std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 std::string PositionText(Position at) { return std::to_string(at.block) + ":" + std::to_string(at.offset); }
@@ -196,22 +194,18 @@ Reply EntryPageReply(BookService& service, const Params& params) {
     std::string article;
     std::string title;
     const std::string& number = Param(params, "book");
-    std::optional<Position> text = PositionOf(Param(params, "text"));
-    std::optional<Position> heading = PositionOf(Param(params, "heading"));
-    if (!text) {
-        throw ServiceRefusal{kNotFound, MessageUtf8(Tr(N_("その位置には本文がありません．\n")))};
-    }
     service.WithBook(number, [&](const PreparedBook& book) {
+        Hit hit = EntryHit(book, params);
         Utf8Conversion conversion;
         BookLinks links(number, true);
         const Settings& s = book.settings;
-        if (heading) {
+        if (hit.hasHeading) {
             SpanRecorder headingText(conversion);
-            RenderTitle(book.book.File(), *heading, s.qzgMode, book.trace, book.gaiji, headingText);
+            RenderTitle(book.book.File(), hit.heading, s.qzgMode, book.trace, book.gaiji, headingText);
             article += "<h1 class=\"heading\">" + SpansHtml(headingText.Utf8(), headingText.Spans(), links) + "</h1>";
         }
         SpanRecorder body(conversion);
-        RenderBody(book.book.File(), *text, BodyReading{s.qzgMode, s.endMarkCount, book.trace}, book.gaiji, body);
+        RenderBody(book.book.File(), hit.text, BodyReading{s.qzgMode, s.endMarkCount, book.trace}, book.gaiji, body);
         article += "<div class=\"text\">" + SpansHtml(body.Utf8(), body.Spans(), links) + "</div>";
         title = MessageUtf8(book.book.Title());
     });

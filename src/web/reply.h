@@ -20,5 +20,14 @@ inline const std::string& Param(const Params& params, const char* name) {
     return found == params.end() ? kNone : found->second;
 }
 
+// The statuses that the page and the API answer with, beside 200.
+inline constexpr int kBadRequest = 400;
+inline constexpr int kForbidden = 403;
+inline constexpr int kNotFound = 404;
+inline constexpr int kMethodNotAllowed = 405;
+inline constexpr int kUriTooLong = 414;
+inline constexpr int kUnprocessable = 422;
+inline constexpr int kUnavailable = 503;
+
 inline constexpr char kJsonType[] = "application/json; charset=utf-8";
 inline constexpr char kHtmlType[] = "text/html; charset=utf-8";

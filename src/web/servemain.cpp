@@ -21,14 +21,6 @@
 
 namespace {
 
-// The command line without --serve and its address: what every request begins with.
-std::vector<std::string> RequestWords(const std::vector<std::string>& words, size_t serveAt) {
-    std::vector<std::string> rest = words;
-    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(serveAt),
-               rest.begin() + static_cast<std::ptrdiff_t>(std::min(serveAt + 2, rest.size())));
-    return rest;
-}
-
 // SIGINT and SIGTERM are taken by a thread of their own, which stops the server: every other
 // thread (the library's among them) starts with them blocked.
 sigset_t EndingSignals() {
@@ -55,9 +47,8 @@ ExitStatus Serve(const std::vector<std::string>& words, const std::string& progr
     }
     ConsoleReporter console(programName);
     ServiceReporter reporter(console);
-    Session session = settings.shelfPaths.empty() ? Session(settings.drivePath, settings.qzgMode, reporter)
-                                                  : Session(settings.shelfPaths, settings.qzgMode, reporter);
-    BookService service(session, reporter, RequestWords(words, settings.serveAt), settings);
+    Session session = SessionOf(settings, reporter);
+    BookService service(session, reporter, WordsWithout(words, settings.serveAt, 2), settings);
     sigset_t signals = EndingSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     WebServer server(service);

@@ -136,17 +136,17 @@ bool IsLoopback(const std::string& host) { return host == "localhost" || host ==
 Reply Answer(BookService& service, const ServeAddress& address, const std::string& target,
              const std::string& hostHeader) {
     if (target.size() > kMaxTarget) {
-        return Refused(414, N_("要求が長すぎます．\n"));
+        return Refused(kUriTooLong, N_("要求が長すぎます．\n"));
     }
     if (!HostAccepted(address, hostHeader)) {
-        return Refused(403, N_("このサーバーはこの計算機の名前でだけ答えます．\n"));
+        return Refused(kForbidden, N_("このサーバーはこの計算機の名前でだけ答えます．\n"));
     }
     size_t question = target.find('?');
     std::string path = target.substr(0, question);
     std::optional<Params> params =
         ParamsOf(question == std::string::npos ? std::string_view() : std::string_view(target).substr(question + 1));
     if (!params) {
-        return Refused(400, N_("要求のパラメーターが正しくありません．\n"));
+        return Refused(kBadRequest, N_("要求のパラメーターが正しくありません．\n"));
     }
     return path.starts_with("/api/") ? ApiReply(service, path, *params) : PageReply(service, path, *params);
 }
@@ -166,7 +166,7 @@ WebServer::WebServer(BookService& service) : service_(service), library_(std::ma
     server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         Reply reply = request.method == "GET" || request.method == "HEAD"
                           ? Answer(service_, address_, request.target, request.get_header_value("Host"))
-                          : Refused(405, N_("この要求には答えません．\n"));
+                          : Refused(kMethodNotAllowed, N_("この要求には答えません．\n"));
         response.status = reply.status;
         response.set_content(reply.body, reply.type);
         return httplib::Server::HandlerResponse::Handled;
