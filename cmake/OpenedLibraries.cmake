@@ -5,7 +5,7 @@
 # kept (platform/sqlite), opened at the first full-text search. See OpenedLibrary.cmake for what they give.
 include(${CMAKE_CURRENT_LIST_DIR}/OpenedLibrary.cmake)
 qz_opened_library(iso9660 libiso9660 iso9660)
-message(STATUS "Disc images are read with ${QZ_ISO9660_SONAME}, opened when the first image is")
+message(STATUS "Disc images are read with ${QZ_ISO9660_SONAME}, opened when the first image that needs it is")
 qz_opened_library(libedit libedit edit)
 message(STATUS "The prompt edits its lines with ${QZ_LIBEDIT_SONAME}, opened when it starts")
 qz_opened_library(sqlite sqlite3 sqlite3)

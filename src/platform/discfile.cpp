@@ -106,6 +106,9 @@ std::optional<ImageEntry> FindInImage(IsoImage& image, std::string_view name, Di
             return Fail(EIO, fault, DiscFault::kDirectoryOutside);
         }
         const std::vector<ImageEntry>* entries = image.List(current, path.empty() ? "/" : path);
+        if (entries == nullptr && image.LibraryMissing()) {
+            return Fail(ELIBACC, fault, DiscFault::kNoImageLibrary);
+        }
         if (entries == nullptr) {
             return Fail(EIO, fault, DiscFault::kDirectoryUnreadable);
         }
@@ -320,17 +323,12 @@ std::unique_ptr<DiscFile> DiscDrive::OpenInDirectory(std::string_view name) {
 
 void DiscDrive::OpenImage() {
     imageTried_ = true;
-    std::string error;
-    const IsoLibrary* library = IsoLibrary::Shared(error);
-    if (library == nullptr) {
-        imageFault_ = DiscFault::kNoImageLibrary;
-        imageError_ = ELIBACC;
-        return;
-    }
     int systemError;
-    image_ = IsoImage::Open(path_, *library, systemError);
+    image_ = IsoImage::Open(path_, IsoLibrary::Shared, systemError);
     if (image_ == nullptr) {
-        imageFault_ = systemError != 0 ? DiscFault::kImageUnopenable : DiscFault::kNotAnImage;
+        imageFault_ = systemError == ELIBACC ? DiscFault::kNoImageLibrary
+                      : systemError != 0     ? DiscFault::kImageUnopenable
+                                             : DiscFault::kNotAnImage;
         imageError_ = systemError != 0 ? systemError : EINVAL;
     }
 }

@@ -342,7 +342,7 @@ IsoLibrary::IsoLibrary(void* handle, std::unique_ptr<Functions> functions)
 
 IsoLibrary::~IsoLibrary() { dlclose(handle_); }
 
-std::unique_ptr<IsoImage> IsoImage::Open(const std::string& path, const IsoLibrary& library, int& systemError) {
+std::unique_ptr<IsoImage> IsoImage::Open(const std::string& path, IsoLibrarySource library, int& systemError) {
     systemError = 0;
     // Opened without waiting, so that a FIFO put in the image's place is refused, not waited on.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -355,7 +355,7 @@ std::unique_ptr<IsoImage> IsoImage::Open(const std::string& path, const IsoLibra
         close(fd);
         return nullptr;
     }
-    std::unique_ptr<IsoImage> image(new IsoImage(library, path, fd, static_cast<uint64_t>(status.st_size)));
+    std::unique_ptr<IsoImage> image(new IsoImage(std::move(library), path, fd, static_cast<uint64_t>(status.st_size)));
     std::optional<ImageEntry> root = PlainRoot(fd);
     if (!root) {
         root = image->OpenInLibrary(systemError);
@@ -368,19 +368,32 @@ std::unique_ptr<IsoImage> IsoImage::Open(const std::string& path, const IsoLibra
     return image;
 }
 
-IsoImage::IsoImage(const IsoLibrary& library, std::string path, int fd, uint64_t size)
-    : library_(library), path_(std::move(path)), fd_(fd), size_(size) {}
+IsoImage::IsoImage(IsoLibrarySource source, std::string path, int fd, uint64_t size)
+    : source_(std::move(source)), path_(std::move(path)), fd_(fd), size_(size) {}
 
 IsoImage::~IsoImage() {
     if (handle_ != nullptr) {
-        library_.functions_->iso9660_close(handle_->iso);
+        library_->functions_->iso9660_close(handle_->iso);
         delete handle_;
     }
     close(fd_);
 }
 
+const IsoLibrary* IsoImage::Library() {
+    if (library_ == nullptr && !libraryMissing_) {
+        std::string error;  // the source keeps what is to be said of it
+        library_ = source_(error);
+        libraryMissing_ = library_ == nullptr;
+    }
+    return library_;
+}
+
 std::optional<ImageEntry> IsoImage::OpenInLibrary(int& systemError) {
-    const IsoLibrary::Functions& iso9660 = *library_.functions_;
+    if (Library() == nullptr) {
+        systemError = ELIBACC;
+        return std::nullopt;
+    }
+    const IsoLibrary::Functions& iso9660 = *library_->functions_;
     iso9660_t* iso = iso9660.iso9660_open_ext(path_.c_str(), ISO_EXTENSION_ALL);
     if (iso == nullptr) {
         // The library opens the file once more, by its path: when the system refused that (too
@@ -405,7 +418,7 @@ std::optional<std::vector<ImageEntry>> IsoImage::ListInLibrary(const ImageEntry&
     if (handle_ == nullptr && !OpenInLibrary(systemError)) {
         return std::nullopt;
     }
-    const IsoLibrary::Functions& iso9660 = *library_.functions_;
+    const IsoLibrary::Functions& iso9660 = *library_->functions_;
     CdioISO9660FileList_t* list = iso9660.iso9660_ifs_readdir(handle_->iso, path.c_str());
     if (list == nullptr) {
         return std::nullopt;

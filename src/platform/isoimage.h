@@ -3,11 +3,13 @@
 // each file lies in the image, and whether a file is recorded in a way that is not one run of
 // sectors (in several extents, or interleaved).
 //
-// The library is not linked but opened (dlopen) when the first image is, so that a run on a disc
-// directory does not load it, nor libcdio, which it brings along as its own dependency.
+// The library is not linked but opened (dlopen) when the first image that needs it does (one with
+// a Joliet tree or Rock Ridge names), so that a run on a disc directory or a plain image does not
+// load it, nor libcdio, which it brings along as its own dependency.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,14 +56,19 @@ private:
     std::unique_ptr<Functions> functions_;
 };
 
+// Gives an image the library when it first needs it: null, with `error` saying why, when the
+// library cannot be loaded. IsoLibrary::Shared is one.
+using IsoLibrarySource = std::function<const IsoLibrary*(std::string& error)>;
+
 struct IsoImageHandle;  // the library's own state of an open image
 
 class IsoImage {
 public:
-    // Opens the image at `path`, read through `library`; null when it cannot be opened, with
-    // `systemError` the system's error number, or when it is no ISO 9660 image (a regular file
-    // that the library cannot read as one, or no regular file), with `systemError` 0.
-    static std::unique_ptr<IsoImage> Open(const std::string& path, const IsoLibrary& library, int& systemError);
+    // Opens the image at `path`, which asks `library` for the library when it needs it; null when
+    // it cannot be opened, with `systemError` the system's error number (ELIBACC: the image needs
+    // the library, which cannot be loaded), or when it is no ISO 9660 image (a regular file that
+    // cannot be read as one, or no regular file), with `systemError` 0.
+    static std::unique_ptr<IsoImage> Open(const std::string& path, IsoLibrarySource library, int& systemError);
     ~IsoImage();
     IsoImage(const IsoImage&) = delete;
     IsoImage& operator=(const IsoImage&) = delete;
@@ -77,22 +84,30 @@ public:
 
     // The entries of the directory `directory` at `path` ("/" or "/KITCHEN/DATA", as the image
     // names its directories), without "." and ".."; null when its records cannot be read, or
-    // when it claims to be larger than any directory of a disc is. A directory is read once.
+    // when it claims to be larger than any directory of a disc is, or when it needs the library
+    // and that cannot be loaded (LibraryMissing). A directory is read once.
     const std::vector<ImageEntry>* List(const ImageEntry& directory, const std::string& path);
+
+    // Whether the image needed the library and it could not be loaded.
+    bool LibraryMissing() const { return libraryMissing_; }
 
     // The image file, open for reading.
     int fd() const { return fd_; }
 
 private:
-    IsoImage(const IsoLibrary& library, std::string path, int fd, uint64_t size);
+    IsoImage(IsoLibrarySource source, std::string path, int fd, uint64_t size);
+    // The library, asked of the source the first time; null when it cannot be loaded.
+    const IsoLibrary* Library();
     // Opens the image in the library; the root directory as the library reads it, or none, with
-    // `systemError` set when the system refused the library's open.
+    // `systemError` set when the system refused the library's open or the library cannot be loaded.
     std::optional<ImageEntry> OpenInLibrary(int& systemError);
     // The entries of `directory` as the library lists them, the image opened in it first where it
     // is not yet; none when it cannot.
     std::optional<std::vector<ImageEntry>> ListInLibrary(const ImageEntry& directory, const std::string& path);
 
-    const IsoLibrary& library_;
+    IsoLibrarySource source_;
+    const IsoLibrary* library_ = nullptr;  // null until asked of the source, and when it failed
+    bool libraryMissing_ = false;
     std::string path_;
     // The library's state of the image: null while every directory read holds its names in its
     // records alone, as a plain ISO 9660 image does.

@@ -248,10 +248,10 @@ TEST(ImageTest, DamagedImagesEndWithAClearError) {
 }
 
 // With too few file descriptors for an image, the run says so with the system's error (EMFILE,
-// 24). The library opens an image with a Joliet tree once more: with four descriptors (the
-// standard streams and one), that image file opens but the library's own open of it fails; with
-// five, the image opens but its catalog file does not. A plain image is opened once, so with four
-// its catalog file does not open.
+// 24). An image with a Joliet tree needs the library, loaded once the image file is open, and
+// the library opens the image once more: with four descriptors (the standard streams and one),
+// that image file opens but the library's file does not; with five, the image opens but its
+// catalog file does not. A plain image is opened once, so with four its catalog file does not open.
 TEST(ImageTest, TooFewFileDescriptorsAreSaidAsSuch) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers' runtime needs file descriptors of its own, which the limit leaves none of";
@@ -268,7 +268,9 @@ TEST(ImageTest, TooFewFileDescriptorsAreSaidAsSuch) {
         std::string message;
     };
     const Case cases[] = {
-        {joliet, "4", "qz: (文献=) ディスクイメージ" + joliet + "がオープンできません(24)．\n"},
+        {joliet, "4",
+         "qz: (文献=) ディスクイメージ" + joliet + "を読むライブラリ" QZ_ISO9660_SONAME "を読み込めません(" QZ_ISO9660_SONAME
+         ": cannot open shared object file: Too many open files)．\n"},
         {joliet, "5", catalogUnopenable},
         {level1, "4", catalogUnopenable},
     };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -50,7 +51,8 @@ TEST(IsoLibraryTest, TheLibraryOfTheBuildReadsAnImage) {
     std::unique_ptr<IsoLibrary> library = IsoLibrary::Load(IsoLibrary::kFileName, error);
     ASSERT_NE(library, nullptr) << error;
     int systemError;
-    std::unique_ptr<IsoImage> opened = IsoImage::Open(image, *library, systemError);
+    IsoLibrarySource loaded = [&library](std::string&) { return library.get(); };
+    std::unique_ptr<IsoImage> opened = IsoImage::Open(image, loaded, systemError);
     ASSERT_NE(opened, nullptr);
     const std::vector<ImageEntry>* root = opened->List(opened->Root(), "/");
     ASSERT_NE(root, nullptr);
@@ -61,7 +63,7 @@ TEST(IsoLibraryTest, TheLibraryOfTheBuildReadsAnImage) {
     ASSERT_EQ(kitchen->size(), 1u);
     EXPECT_EQ((*kitchen)[0].name, "START.;1");
     EXPECT_EQ((*kitchen)[0].size, 5000u);
-    EXPECT_EQ(IsoImage::Open(work / "disc/KITCHEN/START", *library, systemError), nullptr);  // no image
+    EXPECT_EQ(IsoImage::Open(work / "disc/KITCHEN/START", loaded, systemError), nullptr);  // no image
     EXPECT_EQ(systemError, 0);
 }
 
@@ -75,8 +77,8 @@ size_t OpenFiles() {
 }
 
 // Each kind of image names its files as it records them: a plain one by the names in its records,
-// which are read through the image's own file, the one file the image holds open; one with a
-// Joliet tree or Rock Ridge names by those, which the library reads.
+// which are read through the image's own file, the one file the image holds open, without the
+// library; one with a Joliet tree or Rock Ridge names by those, which the library reads.
 TEST(IsoImageTest, EachKindOfImageNamesItsFilesAsItRecordsThem) {
     struct Case {
         const char* name;
@@ -94,9 +96,6 @@ TEST(IsoImageTest, EachKindOfImageNamesItsFilesAsItRecordsThem) {
     qztest::TempDir work;
     std::filesystem::create_directories(work.path() / "disc" / "Kitchen");
     qztest::WriteFileBytes(work.path() / "disc" / "Kitchen" / "Start", std::string(5000, 'x'));
-    std::string error;
-    const IsoLibrary* library = IsoLibrary::Shared(error);
-    ASSERT_NE(library, nullptr) << error;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string image = work / "disc.iso";
@@ -108,7 +107,12 @@ TEST(IsoImageTest, EachKindOfImageNamesItsFilesAsItRecordsThem) {
 
         size_t filesBefore = OpenFiles();
         int systemError;
-        std::unique_ptr<IsoImage> opened = IsoImage::Open(image, *library, systemError);
+        int asked = 0;
+        IsoLibrarySource counted = [&asked](std::string& error) {
+            ++asked;
+            return IsoLibrary::Shared(error);
+        };
+        std::unique_ptr<IsoImage> opened = IsoImage::Open(image, counted, systemError);
         ASSERT_NE(opened, nullptr);
         const std::vector<ImageEntry>* root = opened->List(opened->Root(), "/");
         ASSERT_NE(root, nullptr);
@@ -122,6 +126,7 @@ TEST(IsoImageTest, EachKindOfImageNamesItsFilesAsItRecordsThem) {
         if (c.plain) {
             EXPECT_EQ(OpenFiles(), filesBefore + 1);
         }
+        EXPECT_EQ(asked, c.plain ? 0 : 1);
     }
 }
 
@@ -194,18 +199,18 @@ std::string WrittenImage(const std::vector<WrittenFile>& files, uint32_t rootCla
     return image + root;
 }
 
-// An image written to a file of `work` and opened.
-std::unique_ptr<IsoImage> OpenWritten(const qztest::TempDir& work, const std::string& bytes, uint64_t fileSize = 0) {
-    std::string error;
-    const IsoLibrary* library = IsoLibrary::Shared(error);
-    EXPECT_NE(library, nullptr) << error;
+// An image written to a file of `work` and opened, with the library of the build or `library`.
+std::unique_ptr<IsoImage> OpenWritten(const qztest::TempDir& work, const std::string& bytes, uint64_t fileSize = 0,
+                                      IsoLibrarySource library = IsoLibrary::Shared) {
     const std::string path = work / "written.iso";
     qztest::WriteFileBytes(path, bytes);
     if (fileSize != 0) {
         std::filesystem::resize_file(path, fileSize);
     }
     int systemError;
-    return library != nullptr ? IsoImage::Open(path, *library, systemError) : nullptr;
+    std::unique_ptr<IsoImage> image = IsoImage::Open(path, std::move(library), systemError);
+    EXPECT_TRUE(image != nullptr || systemError == 0 || systemError == ELIBACC) << systemError;
+    return image;
 }
 
 // Each record of a directory is matched to its file once: a directory of 200,000 files is read in
@@ -262,6 +267,39 @@ TEST(IsoImageTest, ARockRidgeNameNamesItsFile) {
         EXPECT_EQ(root->front().name, plainFiles > 0 ? "F000000.;1" : name);
         EXPECT_EQ(root->back().name, name);
     }
+}
+
+// Without a library that can be loaded, an image whose root says that it has Rock Ridge names
+// cannot be opened, and one whose later sector has them opens but cannot list that directory,
+// each saying that the library is missing; a plain image is read in full without it.
+TEST(IsoImageTest, OnlyTheImagesThatNeedTheLibraryFailWithoutIt) {
+    IsoLibrarySource missing = [](std::string& error) -> const IsoLibrary* {
+        error = "not installed";
+        return nullptr;
+    };
+    std::vector<WrittenFile> files;
+    for (int i = 0; i < 60; ++i) {
+        files.push_back({"F" + std::to_string(100000 + i) + ".;1"});
+    }
+    qztest::TempDir work;
+    std::unique_ptr<IsoImage> plain = OpenWritten(work, WrittenImage(files), 0, missing);
+    ASSERT_NE(plain, nullptr);
+    const std::vector<ImageEntry>* listed = plain->List(plain->Root(), "/");
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->size(), files.size());
+    EXPECT_FALSE(plain->LibraryMissing());
+
+    files.push_back({"NAMED.;1"});
+    files.back().systemUse = std::string("NM") + '\x0A' + '\1' + '\0' + "Named";
+    std::unique_ptr<IsoImage> later = OpenWritten(work, WrittenImage(files), 0, missing);
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->List(later->Root(), "/"), nullptr);
+    EXPECT_TRUE(later->LibraryMissing());
+
+    int systemError;
+    qztest::WriteFileBytes(work / "first.iso", WrittenImage({files.back()}));
+    EXPECT_EQ(IsoImage::Open(work / "first.iso", missing, systemError), nullptr);
+    EXPECT_EQ(systemError, ELIBACC);
 }
 
 // A root directory whose record claims 4 GiB, in an image as large (its sectors past the records
