@@ -24,8 +24,8 @@
 //     program (the run's time less that of qz -help), the ratio of the two books' costs, the
 //     system calls per hit, and the peak resident memory of the viewer's process.
 //  3. Start-up: an exact lookup (-d D さあいうえお, whole entry) on the in-order directory and
-//     image against /bin/true and against hello (hello.c, a program that prints one line), output
-//     to /dev/null, with the system calls of each.
+//     image, on both consoles, against /bin/true and against hello (hello.c, a program that
+//     prints one line), output to /dev/null, with the system calls of each.
 //  4. With the reference builds: every kind of run above (the forward matches as headings and
 //     as whole entries, the exact lookup, qz -help), and a backward match on the kana keys
 //     (*ぬねの, 500 hits, headings and whole entries), each on both books, on both consoles, on
@@ -661,31 +661,33 @@ void UnorderedAgainstInOrder(const Config& c) {
 
 void StartUp(const Config& c) {
     const Program& qz = c.programs[0];
-    const Console& console = c.Sjis();
     struct Row {
-        const char8_t* name;
+        std::string name;
         std::string program;
         std::vector<std::string> arguments;
+        const Console& console;
     };
-    std::vector<Row> rows = {{u8"/bin/true", "/bin/true", {}},
-                             {u8"hello (prints one line)", c.hello, {}},
-                             {u8"exact lookup `さあいうえお`, directory", qz.path,
-                              Arguments(kExactQuery, c.Disc(0).string(), console)},
-                             {u8"exact lookup `さあいうえお`, image", qz.path, Arguments(kExactQuery, c.Image(0), console)}};
+    std::vector<Row> rows = {{"/bin/true", "/bin/true", {}, c.Sjis()}, {"hello (prints one line)", c.hello, {}, c.Sjis()}};
+    for (const Console& console : c.consoles) {
+        for (const auto& [drive, path] : {std::pair{"directory", c.Disc(0).string()}, std::pair{"image", c.Image(0)}}) {
+            rows.push_back({std::string(Utf8(kExactQuery.name)) + ", " + drive + ", " + console.name, qz.path,
+                            Arguments(kExactQuery, path, console), console});
+        }
+    }
     std::vector<Runner> runners;
     for (const Row& row : rows) {
-        runners.push_back(ToDevNull(c, row.program, row.arguments, console.environment));
+        runners.push_back(ToDevNull(c, row.program, row.arguments, row.console.environment));
     }
     printf("\n### Start-up\n\n");
-    printf("qz on the in-order book (one hit, written whole), Shift-JIS console, output to /dev/null; the middle of %d "
-           "runs of each, in turns; system calls counted by strace -f -c.\n\n",
+    printf("qz on the in-order book (one hit, written whole), output to /dev/null; the middle of %d runs of each, in "
+           "turns; system calls counted by strace -f -c.\n\n",
            kStartRuns);
     fflush(stdout);
     std::vector<Sample> m = bench::Middles(runners, kStartRuns);
-    Table table({"run", "ms", "/ true", "/ hello", "system calls"}, 1, {38, 6, 6, 6, 6});
+    Table table({"run", "ms", "/ true", "/ hello", "system calls"}, 1, {50, 6, 6, 6, 6});
     for (size_t i = 0; i < rows.size(); ++i) {
-        std::optional<Calls> calls = CountCalls(c, rows[i].program, rows[i].arguments, console.environment);
-        table.Row({Utf8(rows[i].name), Format("%.3f", m[i].seconds * 1e3), Format("%.2f", m[i].seconds / m[0].seconds),
+        std::optional<Calls> calls = CountCalls(c, rows[i].program, rows[i].arguments, rows[i].console.environment);
+        table.Row({rows[i].name, Format("%.3f", m[i].seconds * 1e3), Format("%.2f", m[i].seconds / m[0].seconds),
                    Format("%.2f", m[i].seconds / m[1].seconds), calls ? std::to_string(calls->total) : "-"});
     }
 }

@@ -3,9 +3,8 @@
 // Shift-JIS to UTF-8 looks each two-byte code up in one table, made at compile time, with a row
 // for each lead byte and a column for each byte after it (those that are no trail byte stand for
 // nothing, so that the trail byte needs no test of its own), which holds the code's UTF-8 bytes
-// ready to be stored; ASCII is copied eight bytes at a time. Unicode to Shift-JIS searches the
-// characters and their codes, sorted at the first need so that the first entry of a character
-// holds the code the C library chooses for it.
+// ready to be stored; ASCII is copied eight bytes at a time. Unicode to Shift-JIS searches a
+// table of each character and the code the C library chooses for it, sorted at compile time.
 #include "format/cp932.h"
 
 #include <algorithm>
@@ -13,7 +12,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "format/cp932table.h"
 #include "format/sjis.h"
@@ -139,25 +137,37 @@ struct CodeOfCharacter {
 
 constexpr bool IsNecSelection(unsigned code) { return code >= 0xED40 && code <= 0xEEFC; }
 
+constexpr size_t CountRunCharacters() {
+    size_t count = 0;
+    for (const Cp932Run& run : kCp932Runs) {
+        count += run.characters.size();
+    }
+    return count;
+}
+
+constexpr size_t kCodesOfCharacters =
+    std::size(kCp932OneWay) + (kLastHalfWidth - kFirstHalfWidth + 1) + CountRunCharacters();
+
 // The codes of the characters below U+10000, but for ASCII and the Private Use Area, which map
 // by their arithmetic, in the order in which the C library prefers them for one character: the
 // look-alikes' codes, then the codes from the lowest on outside NEC's selection of IBM
 // extensions, then those of the selection.
-std::vector<CodeOfCharacter> ByPreference() {
-    std::vector<CodeOfCharacter> entries;
+constexpr std::array<CodeOfCharacter, kCodesOfCharacters> ByPreference() {
+    std::array<CodeOfCharacter, kCodesOfCharacters> entries{};
+    size_t next = 0;
     for (const Cp932OneWay& oneWay : kCp932OneWay) {
-        entries.push_back({static_cast<char16_t>(oneWay.character), oneWay.code});
+        entries[next++] = {static_cast<char16_t>(oneWay.character), oneWay.code};
     }
     for (unsigned byte = kFirstHalfWidth; byte <= kLastHalfWidth; ++byte) {
-        entries.push_back({static_cast<char16_t>(kFirstHalfWidthCharacter + (byte - kFirstHalfWidth)),
-                           static_cast<uint16_t>(byte)});
+        entries[next++] = {static_cast<char16_t>(kFirstHalfWidthCharacter + (byte - kFirstHalfWidth)),
+                           static_cast<uint16_t>(byte)};
     }
     for (bool necSelection : {false, true}) {
         for (const Cp932Run& run : kCp932Runs) {
             unsigned code = run.first;
             for (char16_t c : run.characters) {
                 if (IsNecSelection(code) == necSelection) {
-                    entries.push_back({c, static_cast<uint16_t>(code)});
+                    entries[next++] = {c, static_cast<uint16_t>(code)};
                 }
                 code = NextCode(code);
             }
@@ -169,18 +179,47 @@ std::vector<CodeOfCharacter> ByPreference() {
 static_assert(std::all_of(std::begin(kCp932OneWay), std::end(kCp932OneWay),
                           [](const Cp932OneWay& oneWay) { return oneWay.character <= 0xFFFF; }));
 
-// The entries by character, sorted at the first need; each character's first entry holds the
-// code the C library chooses.
-const std::vector<CodeOfCharacter>& Reverse() {
-    static const std::vector<CodeOfCharacter> reverse = [] {
-        std::vector<CodeOfCharacter> entries = ByPreference();
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const CodeOfCharacter& a, const CodeOfCharacter& b) { return a.character < b.character; });
-        return entries;
-    }();
-    return reverse;
+static_assert(kCodesOfCharacters < 0x10000, "a place in ByPreference fits the low half of an order word");
+
+// The entries by character, each character's first entry in the order of preference, which
+// holds the code the C library chooses; then the other entries of that character.
+constexpr std::array<CodeOfCharacter, kCodesOfCharacters> ByCharacter() {
+    std::array<CodeOfCharacter, kCodesOfCharacters> entries = ByPreference();
+    // Ordered by character, and by preference within one: the place in `entries` breaks a tie.
+    std::array<uint32_t, kCodesOfCharacters> order{};
+    for (uint32_t i = 0; i < order.size(); ++i) {
+        order[i] = static_cast<uint32_t>(entries[i].character) << 16 | i;
+    }
+    std::sort(order.begin(), order.end());
+    std::array<CodeOfCharacter, kCodesOfCharacters> sorted{};
+    for (size_t i = 0; i < order.size(); ++i) {
+        sorted[i] = entries[order[i] & 0xFFFF];
+    }
+    return sorted;
 }
 
+constexpr size_t CountCharacters() {
+    std::array<CodeOfCharacter, kCodesOfCharacters> sorted = ByCharacter();
+    size_t count = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        count += i == 0 || sorted[i].character != sorted[i - 1].character;
+    }
+    return count;
+}
+
+// Each character with the code the C library chooses for it, by character: made when the
+// program is compiled, so that no run spends its start sorting them.
+constexpr auto kCodeOfEachCharacter = [] {
+    std::array<CodeOfCharacter, kCodesOfCharacters> sorted = ByCharacter();
+    std::array<CodeOfCharacter, CountCharacters()> chosen{};
+    size_t next = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i == 0 || sorted[i].character != sorted[i - 1].character) {
+            chosen[next++] = sorted[i];
+        }
+    }
+    return chosen;
+}();
 // The user-defined code of a character of the Private Use Area U+E000-E757.
 int UserDefinedCode(char32_t c) {
     unsigned place = c - kFirstPrivateUse;
@@ -196,10 +235,9 @@ int CodeOf(char32_t c) {
     if (c >= kFirstPrivateUse && c <= kLastPrivateUse) {
         return UserDefinedCode(c);
     }
-    const std::vector<CodeOfCharacter>& reverse = Reverse();
-    auto entry = std::lower_bound(reverse.begin(), reverse.end(), c,
+    auto entry = std::lower_bound(kCodeOfEachCharacter.begin(), kCodeOfEachCharacter.end(), c,
                                   [](const CodeOfCharacter& e, char32_t c) { return e.character < c; });
-    return entry != reverse.end() && entry->character == c ? entry->code : -1;
+    return entry != kCodeOfEachCharacter.end() && entry->character == c ? entry->code : -1;
 }
 
 }  // namespace
