@@ -128,7 +128,7 @@ void ReadIndex(PageReader& pages, uint64_t fileSize, const IndexToRead& index, H
 // kept the first hit of each position, which an exact-match index gave where one did.
 std::vector<Hit> ByTextPosition(HitSet& found) {
     found.Settle();
-    std::vector<Hit> entries = found.Hits();
+    std::vector<Hit> entries(found.Hits().begin(), found.Hits().end());
     auto before = [](const Hit& a, const Hit& b) { return HitSet::PositionKey(a.text) < HitSet::PositionKey(b.text); };
     if (!std::is_sorted(entries.begin(), entries.end(), before)) {
         std::sort(entries.begin(), entries.end(), before);

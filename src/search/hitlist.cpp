@@ -29,7 +29,7 @@ size_t HomeSlot(uint64_t key, size_t size) {
 }
 
 // The slot that holds `key`, or the free slot where it would go.
-size_t SlotOf(const std::vector<uint64_t>& table, uint64_t key) {
+size_t SlotOf(const PositionTable& table, uint64_t key) {
     size_t mask = table.size() - 1;
     size_t slot = HomeSlot(key, table.size());
     while (table[slot] != key && table[slot] != kFreeSlot) {
@@ -74,7 +74,7 @@ void HitSet::ReserveTable(size_t hits) {
     while (size < 2 * (hits + 1)) {
         size *= 2;
     }
-    std::vector<uint64_t> table(size, kFreeSlot);
+    PositionTable table(size, kFreeSlot);
     for (size_t i = 0; i < placed_; ++i) {
         uint64_t key = PositionKey(Shown(hits_[i]));
         table[SlotOf(table, key)] = key;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "format/bookformat.h"
+#include "platform/largeblocks.h"
 
 // A place in the book file: a block (from 1) and a byte offset in it.
 struct Position {
@@ -23,6 +24,11 @@ struct Hit {
     bool hasHeading = false;
 };
 
+// The hits of a set: many thousands of them for a forward match, filled as they are found.
+using HitVector = std::vector<Hit, LargeBlockAllocator<Hit>>;
+// The positions of a set's hits as a hash table, as large as the hits.
+using PositionTable = std::vector<uint64_t, LargeBlockAllocator<uint64_t>>;
+
 // Hits in the order found, never two with the same identifying position once settled: the
 // heading position when headings are shown and the index gave one, else the text position.
 class HitSet {
@@ -30,7 +36,7 @@ public:
     explicit HitSet(bool byHeading = false) : byHeading_(byHeading) {}
 
     // The hits; those of a set that is not settled may hold a position twice.
-    const std::vector<Hit>& Hits() const { return hits_; }
+    const HitVector& Hits() const { return hits_; }
     bool Empty() const { return hits_.empty(); }
 
     // Whether headings are shown: a hit is then identified by its heading position where it has one.
@@ -72,12 +78,12 @@ private:
     void ReserveTable(size_t hits);
 
     bool byHeading_;
-    std::vector<Hit> hits_;
+    HitVector hits_;
     bool ascending_ = true;  // every hit lay after the one before it: none came twice
     uint64_t lastKey_ = 0;   // the key of the last hit, while ascending
     // The positions of hits_[0, placed_) as a hash table of open addressing, for finding one at
     // once; made when the set is first looked in or settled after a hit came out of order.
-    std::vector<uint64_t> table_;
+    PositionTable table_;
     size_t placed_ = 0;
 };
 

@@ -43,7 +43,7 @@ void PrintResults(Book& book, const HitSet& hits, const Settings& settings, cons
     TextSink* decorated = settings.answerNotes != nullptr && !settings.latexSwitch ? &terminal : nullptr;
     Trace trace{settings.verboseSwitch};
     BodyReading reading{settings.qzgMode, settings.endMarkCount, trace};
-    const std::vector<Hit>& list = hits.Hits();
+    const HitVector& list = hits.Hits();
     for (size_t i = 0; i < list.size(); ++i) {
         if (i + kPrefetchDistance < list.size()) {
             const Hit& later = list[i + kPrefetchDistance];

@@ -345,7 +345,7 @@ std::string Describe(const Hit& hit) {
     return text;
 }
 
-std::vector<std::string> Described(const std::vector<Hit>& hits) {
+std::vector<std::string> Described(const HitVector& hits) {
     std::vector<std::string> described;
     for (const Hit& hit : hits) {
         described.push_back(Describe(hit));
@@ -409,6 +409,8 @@ TEST(HitSet, KeepsEachPositionOnceInTheOrderFound) {
          {TextHit(At(0xFFFFFFFF, 0xFFFF)), TextHit(At(0, 0)), TextHit(At(0xFFFFFFFF, 0xFFFF)), TextHit(At(0, 0))},
          {0, 1}, {0, 1}},
         {"two hundred hits scrambled, each twice", scrambled, FirstOf(200), FirstOf(200)},
+        // megabytes of hits and of their table, in blocks mapped on their own as they grow
+        {"a hundred thousand hits scrambled, each twice", ScrambledTwice(100000), FirstOf(100000), FirstOf(100000)},
         {"one heading for two texts", {HeadedHit(a, e), HeadedHit(b, e), HeadedHit(c, d)}, {0, 1, 2}, {0, 2}},
         {"one text under two headings", {HeadedHit(a, d), HeadedHit(a, e), HeadedHit(b, e)}, {0, 2}, {0, 1}},
         {"one heading for two texts, out of order", {HeadedHit(c, e), HeadedHit(a, d), HeadedHit(b, e)}, {0, 1, 2},

@@ -19,7 +19,7 @@ const std::map<std::string, int> kLayers = {
     // definitions of the disc format, of Shift-JIS and of UTF-8, the data of code page 932; where
     // the programs' data lie
     {"format/bookformat", 0}, {"format/sjis", 0}, {"format/utf8", 0}, {"format/cp932table", 0},
-    {"platform/datadirs", 0},
+    {"platform/datadirs", 0}, {"platform/largeblocks", 0},
     // stored keys compared on their codes, code page 932, and the platform layer
     {"format/bookkey", 1}, {"format/cp932", 1}, {"format/textfold", 1}, {"platform/sqlite", 1},
     {"platform/glyphstore", 1}, {"platform/cdrom", 1}, {"platform/isoimage", 1}, {"platform/eject", 1},
