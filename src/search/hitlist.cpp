@@ -22,6 +22,10 @@ constexpr size_t kLookAhead = 16;  // hits whose slots are asked of memory befor
 // fresh pages touched, about half as often in all, at the cost of room that is never touched.
 constexpr size_t kFirstCapacity = 16;
 constexpr size_t kGrowth = 4;
+// Once the hits need a large block, they get room for many at once (32 MiB): its pages take no
+// memory until hits are written to them, and the hits are copied once where each fourfold growth
+// would copy them again and clear fresh huge pages for them.
+constexpr size_t kLargeRoom = (size_t{32} << 20) / sizeof(Hit);
 
 // Where the search for `key` begins in a table of `size` slots (a power of two).
 size_t HomeSlot(uint64_t key, size_t size) {
@@ -55,7 +59,8 @@ void HitSet::AddGrowing(const Hit& hit, uint64_t key) {
             ascending_ = false;
         }
         if (hits_.size() == hits_.capacity()) {
-            hits_.reserve(std::max(kFirstCapacity, kGrowth * hits_.capacity()));
+            size_t room = std::max(kFirstCapacity, kGrowth * hits_.capacity());
+            hits_.reserve(room * sizeof(Hit) >= kLargeBlock ? std::max(room, kLargeRoom) : room);
         }
         hits_.push_back(hit);
         lastKey_ = key;
