@@ -3,8 +3,8 @@
 // Shift-JIS to UTF-8 looks each two-byte code up in one table, made at compile time, with a row
 // for each lead byte and a column for each byte after it (those that are no trail byte stand for
 // nothing, so that the trail byte needs no test of its own), which holds the code's UTF-8 bytes
-// ready to be stored; ASCII is copied eight bytes at a time. Unicode to Shift-JIS searches a
-// table of each character and the code the C library chooses for it, sorted at compile time.
+// ready to be stored; ASCII is copied eight bytes at a time. Unicode to Shift-JIS looks each
+// character up in a table, made at compile time, of the code the C library chooses for it.
 #include "format/cp932.h"
 
 #include <algorithm>
@@ -179,47 +179,20 @@ constexpr std::array<CodeOfCharacter, kCodesOfCharacters> ByPreference() {
 static_assert(std::all_of(std::begin(kCp932OneWay), std::end(kCp932OneWay),
                           [](const Cp932OneWay& oneWay) { return oneWay.character <= 0xFFFF; }));
 
-static_assert(kCodesOfCharacters < 0x10000, "a place in ByPreference fits the low half of an order word");
-
-// The entries by character, each character's first entry in the order of preference, which
-// holds the code the C library chooses; then the other entries of that character.
-constexpr std::array<CodeOfCharacter, kCodesOfCharacters> ByCharacter() {
-    std::array<CodeOfCharacter, kCodesOfCharacters> entries = ByPreference();
-    // Ordered by character, and by preference within one: the place in `entries` breaks a tie.
-    std::array<uint32_t, kCodesOfCharacters> order{};
-    for (uint32_t i = 0; i < order.size(); ++i) {
-        order[i] = static_cast<uint32_t>(entries[i].character) << 16 | i;
-    }
-    std::sort(order.begin(), order.end());
-    std::array<CodeOfCharacter, kCodesOfCharacters> sorted{};
-    for (size_t i = 0; i < order.size(); ++i) {
-        sorted[i] = entries[order[i] & 0xFFFF];
-    }
-    return sorted;
-}
-
-constexpr size_t CountCharacters() {
-    std::array<CodeOfCharacter, kCodesOfCharacters> sorted = ByCharacter();
-    size_t count = 0;
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        count += i == 0 || sorted[i].character != sorted[i - 1].character;
-    }
-    return count;
-}
-
-// Each character with the code the C library chooses for it, by character: made when the
-// program is compiled, so that no run spends its start sorting them.
-constexpr auto kCodeOfEachCharacter = [] {
-    std::array<CodeOfCharacter, kCodesOfCharacters> sorted = ByCharacter();
-    std::array<CodeOfCharacter, CountCharacters()> chosen{};
-    size_t next = 0;
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        if (i == 0 || sorted[i].character != sorted[i - 1].character) {
-            chosen[next++] = sorted[i];
+// The code the C library chooses for each character below U+10000, the first of its codes in the
+// order of preference; 0 for a character without one. Made when the program is compiled, so that
+// no run spends its start sorting the codes.
+constexpr auto kCodeOfCharacter = [] {
+    std::array<uint16_t, 0x10000> codes{};
+    for (const CodeOfCharacter& entry : ByPreference()) {
+        if (codes[entry.character] == 0) {
+            codes[entry.character] = entry.code;
         }
     }
-    return chosen;
+    return codes;
 }();
+static_assert(kCodeOfCharacter[u'亜'] == 0x889F && kCodeOfCharacter[0x00A5] == 0x5C && kCodeOfCharacter[0xFF61] == 0xA1);
+
 // The user-defined code of a character of the Private Use Area U+E000-E757.
 int UserDefinedCode(char32_t c) {
     unsigned place = c - kFirstPrivateUse;
@@ -235,9 +208,8 @@ int CodeOf(char32_t c) {
     if (c >= kFirstPrivateUse && c <= kLastPrivateUse) {
         return UserDefinedCode(c);
     }
-    auto entry = std::lower_bound(kCodeOfEachCharacter.begin(), kCodeOfEachCharacter.end(), c,
-                                  [](const CodeOfCharacter& e, char32_t c) { return e.character < c; });
-    return entry != kCodeOfEachCharacter.end() && entry->character == c ? entry->code : -1;
+    uint16_t code = c < kCodeOfCharacter.size() ? kCodeOfCharacter[c] : 0;
+    return code != 0 ? code : -1;
 }
 
 }  // namespace
