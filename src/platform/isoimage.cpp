@@ -381,7 +381,7 @@ IsoImage::~IsoImage() {
 
 const IsoLibrary* IsoImage::Library() {
     if (library_ == nullptr && !libraryMissing_) {
-        std::string error;  // the source keeps what is to be said of it
+        std::string error;  // said by the drive, which asks IsoLibrary::Shared again for it
         library_ = source_(error);
         libraryMissing_ = library_ == nullptr;
     }

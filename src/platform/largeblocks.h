@@ -21,6 +21,7 @@ void FreeLargeBlock(void* block, size_t bytes) noexcept;
 
 inline constexpr size_t kLargeBlock = size_t{256} << 10;
 
+// Allocates as std::allocator does, but a block of kLargeBlock bytes or more by AllocateLargeBlock.
 template <typename T>
 struct LargeBlockAllocator {
     using value_type = T;
