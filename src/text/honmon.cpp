@@ -225,7 +225,7 @@ void WriteHalfWidthCharacter(const char full[2], bool qzgMode, TextSink& sink) {
 TextCursor TextAt(DiscFile& file, Position at) {
     TextCursor cursor;
     cursor.file = &file;
-    cursor.position = FileOffset(at);
+    cursor.start = FileOffset(at);
     return cursor;
 }
 
@@ -238,8 +238,9 @@ void ReadAhead(TextCursor& cursor, size_t count) {
     for (size_t i = 0; i < kept; ++i) {
         cursor.ahead[i] = cursor.ahead[cursor.next + i];
     }
+    cursor.start += cursor.next;
     cursor.next = 0;
-    cursor.end = kept + cursor.file->ReadAt(cursor.position + kept, cursor.ahead + kept, sizeof cursor.ahead - kept);
+    cursor.end = kept + cursor.file->ReadAt(cursor.start + kept, cursor.ahead + kept, sizeof cursor.ahead - kept);
 }
 
 void RenderBody(DiscFile& file, Position at, const BodyReading& reading, const GaijiOutput& gaiji, TextSink& sink) {

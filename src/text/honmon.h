@@ -22,8 +22,8 @@ class GaijiOutput;
 // are read from the book file a few dozen at a time.
 struct TextCursor {
     DiscFile* file = nullptr;
-    uint64_t position = 0;   // the byte of the book file that is read next
-    uint8_t ahead[64];       // bytes read ahead: ahead[next] is the byte at `position`
+    uint64_t start = 0;      // the byte of the book file that ahead[0] holds
+    uint8_t ahead[64];       // bytes read ahead: ahead[next] is the one read next
     size_t next = 0;
     size_t end = 0;          // ahead[next] to ahead[end - 1] are read
 };
@@ -47,10 +47,7 @@ inline bool PeekTextByte(TextCursor& cursor, uint8_t& byte) {
 }
 
 // Moves on over the byte that PeekTextByte gave.
-inline void SkipTextByte(TextCursor& cursor) {
-    ++cursor.next;
-    ++cursor.position;
-}
+inline void SkipTextByte(TextCursor& cursor) { ++cursor.next; }
 
 // The next two bytes of the text; false, with the cursor left where it was, when the book file
 // does not hold both.
@@ -64,7 +61,6 @@ inline bool ReadTextPair(TextCursor& cursor, uint8_t& b1, uint8_t& b2) {
     b1 = cursor.ahead[cursor.next];
     b2 = cursor.ahead[cursor.next + 1];
     cursor.next += 2;
-    cursor.position += 2;
     return true;
 }
 
@@ -92,10 +88,7 @@ inline size_t JisCharactersLength(const uint8_t* codes, size_t size) {
 
 // Moves back over the two bytes that ReadTextPair gave last, which stay read ahead, so that they
 // are read again.
-inline void UnreadTextPair(TextCursor& cursor) {
-    cursor.next -= 2;
-    cursor.position -= 2;
-}
+inline void UnreadTextPair(TextCursor& cursor) { cursor.next -= 2; }
 
 // Full-width characters met one after another, handed to a sink together: they are most of a
 // text, and every sink writes them as they are. The run is handed on before anything else goes to
@@ -184,9 +177,7 @@ private:
 // round through the decoder for each character. Takes at least one when the cursor is at one.
 template <class Sink>
 void KeepFollowingCharacters(TextCursor& cursor, bool qzgMode, CharacterRun<Sink>& run) {
-    size_t taken = run.KeepCharacters(cursor.ahead + cursor.next, cursor.end - cursor.next, qzgMode);
-    cursor.next += taken;
-    cursor.position += taken;
+    cursor.next += run.KeepCharacters(cursor.ahead + cursor.next, cursor.end - cursor.next, qzgMode);
 }
 
 // Hands the Shift-JIS character `full` to `sink` with its half-width form.
