@@ -66,8 +66,8 @@ inline std::vector<std::string> WordKanji() {
     const std::string others = mkbook::U8(u8"見出し本文の一行目、項目");
     std::vector<std::string> kanji;
     for (uint16_t code = 0x3021; kanji.size() < kWordKanji; code = NextJisCode(code)) {
-        uint16_t sjis = kJisToSjis(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code & 0xFF));
-        const char bytes[] = {static_cast<char>(sjis >> 8), static_cast<char>(sjis & 0xFF)};
+        uint16_t stored = kJisToSjis(code);  // its lead byte low
+        const char bytes[] = {static_cast<char>(stored & 0xFF), static_cast<char>(stored >> 8)};
         std::string utf8 = mkbook::Utf8FromSjis({bytes, sizeof bytes});
         if (others.find(utf8) == std::string::npos) {
             kanji.push_back(utf8);

@@ -5,6 +5,7 @@
 // or 0x80-0xFC; every other byte is a character of its own.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -47,27 +48,30 @@ inline constexpr void JisToSjisPair(uint8_t& first, uint8_t& second) {
     second = static_cast<uint8_t>(low);
 }
 
-// The Shift-JIS form (lead byte high) of each pair of bytes 0x20-0x7F, by JisToSjisPair: a text's
-// characters are looked up here rather than worked out one by one.
+// The Shift-JIS form of each pair of bytes 0x20-0x7F, by JisToSjisPair, at the place of the pair
+// read as one word with its first byte high: a text's characters are looked up here, two bytes
+// at a time, rather than worked out one by one. Each form is held as it is stored, its lead byte
+// first in memory, so that it is stored as one word.
 struct JisToSjisTable {
     static constexpr unsigned kFirst = 0x20;
-    static constexpr unsigned kSpan = 0x60;
-    uint16_t codes[kSpan * kSpan] = {};
+    static constexpr unsigned kLast = 0x7F;
+    uint16_t stored[(kLast + 1) << 8] = {};
 
     constexpr JisToSjisTable() {
-        for (unsigned first = 0; first < kSpan; ++first) {
-            for (unsigned second = 0; second < kSpan; ++second) {
-                uint8_t b1 = static_cast<uint8_t>(kFirst + first), b2 = static_cast<uint8_t>(kFirst + second);
+        for (unsigned first = kFirst; first <= kLast; ++first) {
+            for (unsigned second = kFirst; second <= kLast; ++second) {
+                uint8_t b1 = static_cast<uint8_t>(first), b2 = static_cast<uint8_t>(second);
                 JisToSjisPair(b1, b2);
-                codes[first * kSpan + second] = static_cast<uint16_t>(b1 << 8 | b2);
+                stored[first << 8 | second] = static_cast<uint16_t>(b2 << 8 | b1);
             }
         }
     }
-    // The pair `b1` `b2`, both 0x20-0x7F.
-    constexpr uint16_t operator()(uint8_t b1, uint8_t b2) const { return codes[(b1 - kFirst) * kSpan + (b2 - kFirst)]; }
+    // The form of the pair `word` (its first byte high), both bytes 0x20-0x7F.
+    constexpr uint16_t operator()(uint16_t word) const { return stored[word]; }
 };
+static_assert(std::endian::native == std::endian::little, "a form is stored from its lowest byte up");
 inline constexpr JisToSjisTable kJisToSjis;
-static_assert(kJisToSjis(0x24, 0x22) == 0x82A0 && kJisToSjis(0x25, 0x22) == 0x8341 && kJisToSjis(0x74, 0x26) == 0xEAA4);
+static_assert(kJisToSjis(0x2422) == 0xA082 && kJisToSjis(0x2522) == 0x4183 && kJisToSjis(0x7426) == 0xA4EA);
 
 // A Shift-JIS two-byte character (lead and trail byte) to its JIS code, in place: each lead byte
 // holds an odd row (trail bytes 0x40-0x9E) and the even row after it (0x9F-0xFC).

@@ -120,9 +120,10 @@ public:
             memcpy(out, codes, taken);
         } else {
             for (size_t i = 0; i < taken; i += 2) {
-                // The lead byte is stored first.
-                uint16_t code = __builtin_bswap16(kJisToSjis(codes[i], codes[i + 1]));
-                memcpy(out + i, &code, 2);
+                uint16_t pair;  // loaded with its first byte low
+                memcpy(&pair, codes + i, 2);
+                uint16_t stored = kJisToSjis(__builtin_bswap16(pair));
+                memcpy(out + i, &stored, 2);
             }
         }
         Kept(taken);
