@@ -423,12 +423,7 @@ int Measure(const std::string& qz, const fs::path& work) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--measure") {
-        try {
-            return Measure(argv[2], argv[3]);
-        } catch (const std::exception& e) {
-            fprintf(stderr, "fulltext_bench: %s\n", e.what());
-            return 1;
-        }
+        return bench::Saying([&] { return Measure(argv[2], argv[3]); });
     }
     if (argc != 3) {
         fprintf(stderr, "usage: fulltext_bench QZ WORK-DIRECTORY\n");

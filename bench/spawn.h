@@ -420,6 +420,16 @@ inline int MeasureAnew(int argc, char** argv) {
     return 1;
 }
 
+// The status of `run`; 1, having said why, when it throws.
+inline int Saying(const std::function<int()>& run) {
+    try {
+        return run();
+    } catch (const std::exception& e) {
+        fprintf(stderr, "%s: %s\n", program_invocation_short_name, e.what());
+        return 1;
+    }
+}
+
 // Checks that the arguments at `programs` (those that were given) are programs, runs `prepare`,
 // which writes the benchmark's work, and then measures anew; returns 1, having said why, when
 // one of them fails.
@@ -431,13 +441,11 @@ inline int PrepareThenMeasure(int argc, char** argv, std::initializer_list<int> 
             return 1;
         }
     }
-    try {
+    auto prepared = [&] {
         prepare();
-    } catch (const std::exception& e) {
-        fprintf(stderr, "%s: %s\n", program_invocation_short_name, e.what());
-        return 1;
-    }
-    return MeasureAnew(argc, argv);
+        return 0;
+    };
+    return Saying(prepared) == 0 ? MeasureAnew(argc, argv) : 1;
 }
 
 }  // namespace bench

@@ -230,19 +230,13 @@ Reply ErrorReply(int status, const std::string& message) {
 }
 
 Reply ApiReply(BookService& service, const std::string& path, const Params& params) {
-    struct Route {
-        const char* path;
-        Reply (*answer)(BookService&, const Params&);
-    };
     static constexpr Route kRoutes[] = {
         {"/api/search", SearchReply}, {"/api/books", BooksReply},       {"/api/entry", EntryReply},
         {"/api/gaiji", GaijiReply},   {"/api/complete", CompleteReply},
     };
     try {
-        for (const Route& route : kRoutes) {
-            if (path == route.path) {
-                return route.answer(service, params);
-            }
+        if (const Route* route = FindRoute(kRoutes, path)) {
+            return route->answer(service, params);
         }
         return ErrorReply(kNotFound, MessageUtf8(Tr(N_("そのページはありません．\n"))));
     } catch (const ServiceRefusal& refusal) {

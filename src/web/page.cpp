@@ -268,19 +268,13 @@ std::string UrlEncode(const std::string& text) {
 }
 
 Reply PageReply(BookService& service, const std::string& path, const Params& params) {
-    struct Route {
-        const char* path;
-        Reply (*answer)(BookService&, const Params&);
-    };
     static constexpr Route kRoutes[] = {
         {"/", HomeReply},         {"/entry", EntryPageReply}, {"/about", AboutReply},
         {"/page.css", StyleReply}, {"/page.js", ScriptReply},
     };
     try {
-        for (const Route& route : kRoutes) {
-            if (path == route.path) {
-                return route.answer(service, params);
-            }
+        if (const Route* route = FindRoute(kRoutes, path)) {
+            return route->answer(service, params);
         }
         return ErrorPage(service, kNotFound, MessageUtf8(Tr(N_("そのページはありません．\n"))));
     } catch (const ServiceRefusal& refusal) {

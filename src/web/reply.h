@@ -2,8 +2,11 @@
 // of the body and the body; and the parameters of a request, each name once.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
+
+class BookService;
 
 struct Reply {
     int status = 200;
@@ -12,6 +15,24 @@ struct Reply {
 };
 
 using Params = std::map<std::string, std::string>;
+
+// A page of the server: its path and what answers a request for it.
+struct Route {
+    const char* path;
+    Reply (*answer)(BookService&, const Params&);
+};
+
+// The route of `path` among `routes`, null when none has it: the paths are a fixed table, so no
+// path of a request reaches anything else.
+template <size_t N>
+const Route* FindRoute(const Route (&routes)[N], const std::string& path) {
+    for (const Route& route : routes) {
+        if (path == route.path) {
+            return &route;
+        }
+    }
+    return nullptr;
+}
 
 // The parameter `name`; empty when the request has none.
 inline const std::string& Param(const Params& params, const char* name) {

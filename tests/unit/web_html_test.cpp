@@ -53,6 +53,14 @@ std::string Html(std::string_view text, const std::vector<Span>& spans) {
     return SpansHtml(text, spans, TestLinks());
 }
 
+// A text with its spans, and the HTML they make.
+struct SpansCase {
+    const char* name;
+    std::string text;
+    std::vector<Span> spans;
+    std::string html;
+};
+
 TEST(HtmlEscape, EscapesWhatEndsTextOrAttributesAndReplacesBytesThatAreNotUtf8) {
     const struct {
         std::string text, html;
@@ -72,12 +80,7 @@ TEST(HtmlEscape, EscapesWhatEndsTextOrAttributesAndReplacesBytesThatAreNotUtf8) 
 
 TEST(SpansHtml, SpansBecomeTheirElementsNestedAndSplitWhereTheyCross) {
     const std::string ref = "<a class=\"reference\" href=\"/lookup?q=";
-    const struct {
-        const char* name;
-        std::string text;
-        std::vector<Span> spans;
-        std::string html;
-    } cases[] = {
+    const SpansCase cases[] = {
         {"no spans", "a<b\n c", {}, "a&lt;b\n c"},
         {"each kind",
          "abcdefg",
@@ -123,12 +126,7 @@ TEST(SpansHtml, SpansBecomeTheirElementsNestedAndSplitWhereTheyCross) {
 
 TEST(SpansHtml, GaijiAreImagesInPlaceOfTheirTextUnlessSubstituted) {
     const std::string imageA121 = "<img class=\"gaiji full\" src=\"/gaiji/zA121.svg?book=1&amp;x\" alt=\"[zA121]\">";
-    const struct {
-        const char* name;
-        std::string text;
-        std::vector<Span> spans;
-        std::string html;
-    } cases[] = {
+    const SpansCase cases[] = {
         {"full-width", "a[zA121]b", {GaijiSpan(1, 8, 0xA121, true)}, "a" + imageA121 + "b"},
         {"half-width, its text as alt escaped",
          "\"<&>",
