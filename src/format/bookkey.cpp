@@ -59,30 +59,39 @@ BookKey::Agreement BookKey::Agrees(const unsigned char* stored, uint8_t length, 
     if (length < size) {
         return Agreement::kNo;
     }
-    bool ended = size == length || stored[size] == 0;
-    if (qzgMode_) {
-        bool agrees = memchr(stored, 0, size) == nullptr && memcmp(stored, codes_.data(), size) == 0;
-        return agrees && (ended || !wholeWord) ? Agreement::kYes : Agreement::kNo;
-    }
     if (!byCodes_) {
-        return Agreement::kUndecided;
+        return qzgMode_ ? AgreesByBytes(stored, length, wholeWord) : Agreement::kUndecided;
     }
     const auto* codes = reinterpret_cast<const unsigned char*>(codes_.data());
     for (size_t i = 0; i < size; i += 2) {
         uint8_t row = stored[i];
         uint8_t cell = stored[i + 1];
-        if (row == 0 || cell == 0) {
-            return Agreement::kNo;  // the stored text is shorter
-        }
-        if (!IsCodeByte(row) || !IsCodeByte(cell)) {
-            return Agreement::kUndecided;
-        }
-        if (IsHiragana(row, cell)) {
-            row = kKatakanaRow;
-        }
-        if (row != codes[i] || cell != codes[i + 1]) {
-            return Agreement::kNo;
+        // The search key's codes are JIS codes and none of them hiragana, so a stored code equal
+        // to one (a hiragana code counting as its katakana) is a JIS code too.
+        bool same = cell == codes[i + 1] &&
+                    (row == codes[i] || (codes[i] == kKatakanaRow && IsHiragana(row, cell)));
+        if (!same) {
+            return Differing(row, cell);
         }
     }
-    return ended || !wholeWord ? Agreement::kYes : Agreement::kNo;
+    return Ends(stored, length, wholeWord) ? Agreement::kYes : Agreement::kNo;
+}
+
+BookKey::Agreement BookKey::AgreesByBytes(const unsigned char* stored, uint8_t length, bool wholeWord) const {
+    size_t size = codes_.size();
+    bool agrees = memchr(stored, 0, size) == nullptr && memcmp(stored, codes_.data(), size) == 0;
+    return agrees && Ends(stored, length, wholeWord) ? Agreement::kYes : Agreement::kNo;
+}
+
+bool BookKey::Ends(const unsigned char* stored, uint8_t length, bool wholeWord) const {
+    size_t size = codes_.size();
+    return !wholeWord || size == length || stored[size] == 0;
+}
+
+BookKey::Agreement BookKey::Differing(uint8_t row, uint8_t cell) {
+    if (row == 0 || cell == 0) {
+        return Agreement::kNo;  // the stored text is shorter
+    }
+    // A byte that is no JIS code leaves it to the compare form; a code that differs decides.
+    return IsCodeByte(row) && IsCodeByte(cell) ? Agreement::kNo : Agreement::kUndecided;
 }

@@ -26,6 +26,13 @@ public:
     Agreement Agrees(const unsigned char* stored, uint8_t length, bool wholeWord) const;
 
 private:
+    // Agrees in QZG mode, where the stored bytes are compared as they stand.
+    Agreement AgreesByBytes(const unsigned char* stored, uint8_t length, bool wholeWord) const;
+    // Whether a stored key whose first bytes agree with the search key ends as the search asks.
+    bool Ends(const unsigned char* stored, uint8_t length, bool wholeWord) const;
+    // What a stored code `row` `cell` that differs from the search key's says.
+    static Agreement Differing(uint8_t row, uint8_t cell);
+
     std::string codes_;  // the search key's JIS codes, or its bytes in QZG mode
     bool byCodes_;       // the search key has JIS codes: it is all two-byte JIS characters, none hiragana
     bool qzgMode_;

@@ -109,8 +109,6 @@ void PutPosition(unsigned char* bytes, Position at) {
     PutBigEndianWord(bytes + 4, at.offset);
 }
 
-Position PositionAt(const unsigned char* bytes) { return {BigEndianLong(bytes), BigEndianWord(bytes + 4)}; }
-
 // Hands to `take` each entry of a chunk whose folded text matches every term.
 void FindInChunk(std::string_view entries, std::string_view folded, const std::vector<std::string>& terms,
                  const std::function<void(const Hit&)>& take) {

@@ -13,6 +13,10 @@ struct Position {
     uint16_t offset = 0;
 };
 
+// The position stored in the 6 bytes at `bytes`, block and offset most significant byte first,
+// as the book's indexes store them.
+inline Position PositionAt(const unsigned char* bytes) { return {BigEndianLong(bytes), BigEndianWord(bytes + 4)}; }
+
 // The byte of the book file at `at`.
 inline uint64_t FileOffset(Position at) { return BlockOffset(at.block) + at.offset; }
 

@@ -27,10 +27,38 @@ bool ReadGroupHeader(KeywordScan& scan, uint8_t length, uint16_t& skip) {
     return false;
 }
 
+// The entry of `length` key bytes at the cursor read where it stands, when the page holds all of
+// it and its stored key decides: most entries of a forward match. -1 when the key does not
+// decide (the cursor is then where it was), else what IndexAgrEntry gives.
+int AgreedEntryInPlace(KeywordScan& scan, uint8_t length) {
+    PageReader& pages = scan.pages;
+    int size = length + kPositions;
+    const unsigned char* entry = pages.IdxField(static_cast<uint16_t>(size));
+    switch (scan.bookKey.Agrees(entry, length, scan.entry.inc == kWholeWord)) {
+    case BookKey::Agreement::kNo: return 0;
+    case BookKey::Agreement::kYes: {
+        Hit hit;
+        hit.hasHeading = true;
+        hit.text = PositionAt(entry + length);
+        hit.heading = PositionAt(entry + length + kPositionSize);
+        HitAddAnd(scan.current, scan.previous, hit);
+        return 1;
+    }
+    case BookKey::Agreement::kUndecided: break;
+    }
+    pages.IdxOffset(static_cast<int16_t>(-size));
+    return -1;
+}
+
 }  // namespace
 
 int IndexAgrEntry(KeywordScan& scan, uint8_t length) {
     PageReader& pages = scan.pages;
+    if (!pages.TraceOf().on && pages.Holds(length + kPositions)) {
+        if (int found = AgreedEntryInPlace(scan, length); found >= 0) {
+            return found;
+        }
+    }
     if (!ReadAgreeingKey(scan, length)) {
         TracePrintf(pages.TraceOf(), "一致検索: ????????:???? '%s'\n", scan.form.c_str());
         pages.IdxOffset(kPositions);

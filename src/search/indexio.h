@@ -58,9 +58,11 @@ public:
     // The text position in the 6 bytes that begin `back` bytes before the cursor, which the
     // cursor has passed already.
     Position PositionBefore(int16_t back) const {
-        const unsigned char* bytes = page_ + kPageHeaderSize + cursor_ - back;
-        return {BigEndianLong(bytes), BigEndianWord(bytes + 4)};
+        return PositionAt(page_ + kPageHeaderSize + cursor_ - back);
     }
+
+    // Whether the page holds `size` more bytes at the cursor.
+    bool Holds(int size) const { return cursor_ + size <= kBodySize; }
 
     // The `length` bytes at the cursor, where the page holds them; advances the cursor. They stay
     // there until the next page is read.
