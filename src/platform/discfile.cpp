@@ -21,6 +21,9 @@ namespace {
 
 constexpr size_t kLineBlocks = 8;  // blocks read by one system call
 constexpr size_t kLineSize = kLineBlocks * kBlockSize;
+// A mapped file's reads that go on forward from the one before are copied out of it this many
+// bytes at a time.
+constexpr size_t kWindowSize = 4096;
 constexpr size_t kLineCount = 16;  // a place is cached in line (its index modulo this)
 // A file that the cache holds whole is read through it: mapping it would cost more system calls
 // than reading it.
@@ -248,6 +251,37 @@ const DiscFile::Line& DiscFile::Fetch(uint64_t index, const unsigned char*& byte
     lastLength_ = line.length;
     lastBytes_ = bytes;
     return line;
+}
+
+size_t DiscFile::ReadMapped(uint64_t position, void* buffer, size_t count) {
+    uint64_t mapped = mapping_->Length();
+    if (position < mapped && count <= mapped - position) {
+        // A read goes on forward when it begins after the one before and less than two windows
+        // on: past the window that one would have taken, but not far past it.
+        bool goesOn = position > mappedReadStart_ && position - mappedReadStart_ < 2 * kWindowSize;
+        size_t windowed = static_cast<size_t>(std::min<uint64_t>(kWindowSize, mapped - position));
+        if (goesOn && count <= windowed) {
+            if (window_ == nullptr) {
+                window_ = std::make_unique<unsigned char[]>(kWindowSize);
+            }
+            if (mapping_->Copy(position, window_.get(), windowed)) {
+                lastStart_ = position;
+                lastLength_ = windowed;
+                lastBytes_ = window_.get();
+                mappedReadStart_ = position;
+                memcpy(buffer, window_.get(), count);
+                return count;
+            }
+        } else if (mapping_->Copy(position, buffer, count)) {
+            mappedReadStart_ = position;
+            return count;
+        }
+        // The file has shrunk since it was mapped: it is read by system calls from now on, which
+        // find its new end; nothing copied out of the mapping is read again.
+        mapping_.reset();
+        lastLength_ = 0;
+    }
+    return ReadThroughCache(position, buffer, count);
 }
 
 size_t DiscFile::ReadThroughCache(uint64_t position, void* buffer, size_t count) {

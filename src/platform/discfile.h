@@ -12,11 +12,12 @@
 // A disc file is a regular file, or a file of an image: a name that stands for anything else (a
 // directory, a FIFO, a device) is refused, and opened without waiting, so that no FIFO holds the
 // program up. A large file (a book file) is mapped into memory, so that reading it in any order
-// costs no system call; it is read by system calls when it cannot be mapped and where it has
-// shrunk since. A small file, and a file read by system calls, is read by 2048-byte blocks, a few
-// at a time, into a small cache, so that reading again near a place read before costs no system
-// call. A file of an image is the run of sectors that its directory record gives; the image is
-// opened once, by the drive that reads it, and kept open as long as the drive.
+// costs no system call, reads that go on forward from the one before being copied out of it 4 KiB
+// at a time; it is read by system calls when it cannot be mapped and where it has shrunk since. A
+// small file, and a file read by system calls, is read by 2048-byte blocks, a few at a time, into
+// a small cache, so that reading again near a place read before costs no system call. A file of
+// an image is the run of sectors that its directory record gives; the image is opened once, by the
+// drive that reads it, and kept open as long as the drive.
 #pragma once
 
 #include <cstddef>
@@ -43,25 +44,13 @@ public:
     // Copies up to `count` bytes from byte `position` into `buffer` and returns how many the file
     // holds there: fewer at its end, none beyond it. A part that cannot be read counts as the end.
     size_t ReadAt(uint64_t position, void* buffer, size_t count) {
-        if (mapping_ != nullptr) {
-            uint64_t mapped = mapping_->Length();
-            if (position < mapped && count <= mapped - position) {
-                if (mapping_->Copy(position, buffer, count)) {
-                    return count;
-                }
-                // The file has shrunk since it was mapped: it is read by system calls from now
-                // on, which find its new end.
-                mapping_.reset();
-            }
-            return ReadThroughCache(position, buffer, count);
-        }
         // The text renderers read a few dozen bytes at a time, nearly always from the run read last.
         uint64_t from = position - lastStart_;
         if (from < lastLength_ && count <= lastLength_ - from) {
             memcpy(buffer, lastBytes_ + from, count);
             return count;
         }
-        return ReadThroughCache(position, buffer, count);
+        return mapping_ != nullptr ? ReadMapped(position, buffer, count) : ReadThroughCache(position, buffer, count);
     }
 
     // Readies the bytes at `position` for a read soon after, where the file is mapped: a run of
@@ -98,6 +87,9 @@ private:
     friend class DiscDrive;
     const Line& Fetch(uint64_t index, const unsigned char*& bytes);
     size_t ReadThroughCache(uint64_t position, void* buffer, size_t count);
+    // ReadAt of a mapped file: what the mapping holds is copied out of it, into the window first
+    // where the reads go on forward from the one before; the rest is read through the cache.
+    size_t ReadMapped(uint64_t position, void* buffer, size_t count);
 
     int fd_;
     uint64_t start_;   // where the file begins in fd_
@@ -105,7 +97,13 @@ private:
     // The file mapped, when it is large and can be; what it does not hold is read through the cache.
     std::unique_ptr<FileMapping> mapping_;
     std::vector<Line> lines_;
-    // The run read last: its first byte in the file, its length and its bytes.
+    // The bytes of a mapped file copied out of it last, where reads went on forward: a copy out
+    // of the mapping is guarded against the file's failing under it, which costs more than the
+    // copy of a few dozen bytes, so texts read one after another take one copy for many.
+    std::unique_ptr<unsigned char[]> window_;
+    uint64_t mappedReadStart_ = 0;  // where the last read of the mapping began
+    // The run read last, a cache line or the window: its first byte in the file, its length and
+    // its bytes.
     uint64_t lastStart_ = 0;
     size_t lastLength_ = 0;
     const unsigned char* lastBytes_ = nullptr;

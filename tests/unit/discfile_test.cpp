@@ -66,6 +66,12 @@ TEST_F(DiscFileTest, ReadsTheSameBytesCachedAndMapped) {
             {16383, 2, 2},                    // across a run of the cache
             {size / 3, 30000, 30000},         // more than a run, away from the last place
             {12, 2048, 2048},                 // back near the start
+            {size / 2, 64, 64},               // reads going on forward, as texts one after another:
+            {size / 2 + 14, 64, 64},          //   a copy of what follows, read from it
+            {size / 2 + 4090, 64, 64},        //   across its end
+            {size - 90, 64, 64},              // going on to the end of the file
+            {size - 80, 64, 64},
+            {size - 40, 64, 40},              //   cut by it
             {size - 3, 64, 3},                // cut by the end
             {size, 2, 0},                     // at the end
             {uint64_t{1} << 62, 2, 0},        // far beyond it
