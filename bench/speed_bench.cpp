@@ -435,9 +435,9 @@ std::optional<Calls> CountCalls(const Config& c, const std::string& program, con
 
 // The largest anonymous memory (RssAnon: the program's own, without the pages of files it maps,
 // which belong to the page cache) of one run, in KiB, seen by reading its /proc status over and
-// over while it runs; apart from the timed runs.
-long PeakOwnMemory(const Config& c, const std::string& program, const std::vector<std::string>& arguments,
-                   const Environment& environment) {
+// over while it runs; 0 when the run ended before any reading found it.
+long PeakOwnMemoryOfRun(const Config& c, const std::string& program, const std::vector<std::string>& arguments,
+                        const Environment& environment) {
     pid_t pid = bench::Start(program, arguments, environment, c.devNull, c.devNull);
     std::string status = "/proc/" + std::to_string(pid) + "/status";
     long peak = 0;
@@ -453,6 +453,17 @@ long PeakOwnMemory(const Config& c, const std::string& program, const std::vecto
             }
         }
     }
+}
+
+// PeakOwnMemoryOfRun apart from the timed runs, a run that no reading found run again: a run of a
+// few milliseconds may end before the first.
+long PeakOwnMemory(const Config& c, const std::string& program, const std::vector<std::string>& arguments,
+                   const Environment& environment) {
+    long peak = 0;
+    for (int run = 0; run < 20 && peak == 0; ++run) {
+        peak = PeakOwnMemoryOfRun(c, program, arguments, environment);
+    }
+    return peak;
 }
 
 // --- tables ----------------------------------------------------------------------------------
