@@ -1,9 +1,11 @@
 // bookkey: the comparison of a stored key with a search key on the stored JIS codes.
 #include "format/bookkey.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "format/sjis.h"
+#include "format/xlatstr.h"
 
 namespace {
 
@@ -94,4 +96,34 @@ BookKey::Agreement BookKey::Differing(uint8_t row, uint8_t cell) {
     }
     // A byte that is no JIS code leaves it to the compare form; a code that differs decides.
     return IsCodeByte(row) && IsCodeByte(cell) ? Agreement::kNo : Agreement::kUndecided;
+}
+
+DescentKey::DescentKey(const std::string& key, bool plainKana, bool qzgMode)
+    : key_(key), plainKana_(plainKana), qzgMode_(qzgMode) {}
+
+std::optional<KeyOrder> DescentKey::Order(const unsigned char* stored, uint8_t width) const {
+    if (qzgMode_) {
+        return std::nullopt;
+    }
+    size_t length = strnlen(reinterpret_cast<const char*>(stored), width);
+    size_t compared = std::min(length, key_.size());
+    uint16_t vowel = kVowelAtStart;
+    for (size_t i = 0; i < compared; i += 2) {
+        if (i + 1 == length || !IsCodeByte(stored[i]) || !IsCodeByte(stored[i + 1])) {
+            return std::nullopt;
+        }
+        uint8_t lead = stored[i], trail = stored[i + 1];
+        JisToSjisPair(lead, trail);
+        auto code = static_cast<uint16_t>(lead << 8 | trail);
+        uint16_t form = plainKana_ ? PlainKanaUnit(code, vowel) : KatakanaUnit(code);
+        // The search key's unit, a lone last byte with a NUL after it, as ChkKey reads it (the
+        // search key's cut at `width` falls past the stored key's end, as its length does).
+        auto high = static_cast<uint8_t>(key_[i]);
+        uint8_t low = i + 1 < key_.size() ? static_cast<uint8_t>(key_[i + 1]) : 0;
+        auto searched = static_cast<uint16_t>(high << 8 | low);
+        if (searched != form) {
+            return searched < form ? kKeyBeforeEntry : kKeyAfterEntry;
+        }
+    }
+    return kKeysAgree;
 }

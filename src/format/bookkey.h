@@ -10,7 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "format/chkkey.h"
 
 class BookKey {
 public:
@@ -35,5 +38,28 @@ private:
 
     std::string codes_;  // the search key's JIS codes, or its bytes in QZG mode
     bool byCodes_;       // the search key has JIS codes: it is all two-byte JIS characters, none hiragana
+    bool qzgMode_;
+};
+
+// The search key of a descent through an index's upper levels, compared with each stored key
+// where it stands. The descent compares the compare form of each stored key (its JIS codes turned
+// into Shift-JIS, then hiragana into katakana, or everything into plain kana) with the search key
+// in the same form, by ChkKey, which the first unit that differs decides. For a stored key made of
+// JIS codes up to that unit, each of its codes stands for one unit of the compare form, so the
+// codes are turned into it one at a time, as far as the comparison goes.
+class DescentKey {
+public:
+    // The search key `key` in its compare form (Shift-JIS), as the descent takes it: plain kana
+    // with `plainKana`, else katakana. In QZG mode every stored key is left to the compare form.
+    DescentKey(const std::string& key, bool plainKana, bool qzgMode);
+
+    // The order of the search key cut to `width` bytes and the stored key of `width` bytes at
+    // `stored` (ending at a NUL byte), as ChkKey gives it for their compare forms; none when a
+    // byte that is no JIS code, or a lone last byte, comes before the comparison is decided.
+    std::optional<KeyOrder> Order(const unsigned char* stored, uint8_t width) const;
+
+private:
+    std::string key_;
+    bool plainKana_;
     bool qzgMode_;
 };

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <string_view>
 
 #include "engine/print.h"
 #include "format/sjis.h"
@@ -126,7 +127,7 @@ bool IsDoubleAt(const std::string& text, size_t i) {
            IsSjisTrailByte(static_cast<uint8_t>(text[i + 1]));
 }
 
-uint16_t CodeAt(const std::string& text, size_t i) {
+uint16_t CodeAt(std::string_view text, size_t i) {
     return static_cast<uint16_t>(static_cast<uint8_t>(text[i]) << 8 |
                                  static_cast<uint8_t>(text[i + 1]));
 }
@@ -245,6 +246,14 @@ size_t HanToZen(std::string& text, bool qzgMode) {
     return text.size();
 }
 
+uint16_t KatakanaUnit(uint16_t code) {
+    if (code < kFirstHiragana || code > kLastHiragana) {
+        return code;
+    }
+    uint16_t katakana = kFirstKatakana + (code - kFirstHiragana);
+    return katakana >= 0x837F ? katakana + 1 : katakana;  // the katakana row has no character at 0x837F
+}
+
 // Every index key passes here: the walk works on the bytes themselves.
 void HiraToKata(std::string& text, bool qzgMode) {
     if (qzgMode) {
@@ -256,15 +265,9 @@ void HiraToKata(std::string& text, bool qzgMode) {
             i += 1;
             continue;
         }
-        uint16_t code = static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]);
-        if (code >= kFirstHiragana && code <= kLastHiragana) {
-            uint16_t katakana = kFirstKatakana + (code - kFirstHiragana);
-            if (katakana >= 0x837F) {
-                ++katakana;  // the katakana row has no character at 0x837F
-            }
-            bytes[i] = static_cast<uint8_t>(katakana >> 8);
-            bytes[i + 1] = static_cast<uint8_t>(katakana);
-        }
+        uint16_t katakana = KatakanaUnit(static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]));
+        bytes[i] = static_cast<uint8_t>(katakana >> 8);
+        bytes[i + 1] = static_cast<uint8_t>(katakana);
         i += 2;
     }
 }
@@ -287,6 +290,18 @@ int16_t KeyClass(const std::string& text, bool qzgMode) {
     return kana ? kKanaClass : alphabet ? kAlphabetClass : kNotationClass;
 }
 
+uint16_t PlainKanaUnit(uint16_t code, uint16_t& vowel) {
+    if (code == kLongVowelMark || code == kFullWidthHyphen) {
+        return vowel;
+    }
+    int place = KanaPlace(code);
+    if (place < 0) {
+        return code;
+    }
+    vowel = CodeAt(kVowel, place * 2);
+    return CodeAt(kPlainKana, place * 2);
+}
+
 // Every unit is written at the place it was read from, so `source` may also be `destination`.
 void SeionKey(const std::string& source, std::string& destination, bool qzgMode) {
     if (qzgMode) {
@@ -294,25 +309,13 @@ void SeionKey(const std::string& source, std::string& destination, bool qzgMode)
         return;
     }
     destination.resize(source.size());
-    const char* vowel = kVowel;  // ア until a kana has been seen
+    uint16_t vowel = kVowelAtStart;
     for (size_t i = 0; i < source.size(); i += 2) {
         if (i + 1 == source.size()) {
             destination[i] = source[i];
             break;
         }
-        uint16_t code = CodeAt(source, i);
-        int place = KanaPlace(code);
-        if (code == kLongVowelMark || code == kFullWidthHyphen) {
-            destination[i] = vowel[0];
-            destination[i + 1] = vowel[1];
-        } else if (place >= 0) {
-            destination[i] = kPlainKana[place * 2];
-            destination[i + 1] = kPlainKana[place * 2 + 1];
-            vowel = kVowel + place * 2;
-        } else {
-            destination[i] = source[i];
-            destination[i + 1] = source[i + 1];
-        }
+        PutCode(destination, i, PlainKanaUnit(CodeAt(source, i), vowel));
     }
 }
 

@@ -30,6 +30,9 @@ size_t HanToZen(std::string& text, bool qzgMode);
 
 // Hiragana ぁ-ん become the katakana ァ-ン, in place. In QZG mode the text is unchanged.
 void HiraToKata(std::string& text, bool qzgMode);
+// The same for one two-byte character `code` (lead byte high): its katakana where it is a
+// hiragana, else itself.
+uint16_t KatakanaUnit(uint16_t code);
 
 // Class of a prepared key, read in pairs of bytes: 0 all hiragana, katakana or ー, 2 all
 // full-width Latin letters, 1 anything else (a lone last byte included). An empty text is class
@@ -42,6 +45,10 @@ int16_t KeyClass(const std::string& text, bool qzgMode);
 // copied. `destination` keeps its capacity and may be `source` itself. In QZG mode an unchanged
 // copy.
 void SeionKey(const std::string& source, std::string& destination, bool qzgMode);
+// The plain-kana form of one two-byte character `code` (lead byte high), as SeionKey writes it:
+// `vowel` is the vowel of the kana before it (kVowelAtStart before any), which a kana sets anew.
+uint16_t PlainKanaUnit(uint16_t code, uint16_t& vowel);
+inline constexpr uint16_t kVowelAtStart = 0x8341;  // ア
 
 // Reverses the text in place by characters, each two-byte character keeping its byte order; in
 // QZG mode byte by byte. Needs no memory of its own.

@@ -5,6 +5,7 @@
 #include "search/indexpre.h"
 
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 #include "engine/extern.h"
@@ -39,8 +40,23 @@ KeyOrder IndexPrePage(PageReader& pages, const KeyEntry& entry, uint32_t& block,
     uint8_t width = pages.PageKeyLength();
     bool plainKana = form == DescentForm::kPlainKana;
     const std::string& searchKey = plainKana ? entry.seion : entry.key;
+    DescentKey descentKey(searchKey, plainKana, qzgMode);
     std::string search = searchKey.substr(0, width);
     for (uint16_t i = 0, count = pages.PageEntryCount(); i < count; ++i) {
+        // Most stored keys are compared where they stand; the rest, and every key when the
+        // descent is traced, are read and converted whole.
+        if (!trace.on) {
+            const unsigned char* stored = pages.IdxField(width);
+            uint32_t child = pages.IdxLong();
+            if (std::optional<KeyOrder> order = descentKey.Order(stored, width)) {
+                if (*order != kKeyAfterEntry) {
+                    block = child;
+                    return *order;
+                }
+                continue;
+            }
+            pages.IdxOffset(static_cast<int16_t>(-static_cast<int>(width + kChildSize)));
+        }
         char field[kMaxKeyLength + 1];
         pages.IdxString(field, width);
         uint32_t child = pages.IdxLong();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,17 +29,18 @@ bool ByCompareForm(const std::string& stored, const std::string& key, bool whole
     return KeyAgrees(form, key, wholeWord ? 0 : 1);
 }
 
-// Every text of `length` bytes from kBytes.
-void AllTexts(size_t length, std::string& text, std::vector<std::string>& out) {
-    if (text.size() == length) {
-        out.push_back(text);
-        return;
+// Every text of up to `length` bytes from `bytes`.
+template <size_t kCount>
+std::vector<std::string> AllTexts(const unsigned char (&bytes)[kCount], size_t length) {
+    std::vector<std::string> texts = {""};
+    for (size_t from = 0; from < texts.size(); ++from) {
+        if (texts[from].size() < length) {
+            for (unsigned char byte : bytes) {
+                texts.push_back(texts[from] + static_cast<char>(byte));
+            }
+        }
     }
-    for (unsigned char byte : kBytes) {
-        text.push_back(static_cast<char>(byte));
-        AllTexts(length, text, out);
-        text.pop_back();
-    }
+    return texts;
 }
 
 TEST(BookKeyTest, AgreesWithTheCompareFormWhereverItDecides) {
@@ -52,11 +55,7 @@ TEST(BookKeyTest, AgreesWithTheCompareFormWhereverItDecides) {
         "A",                 // no JIS codes
         "\x83",              // a lone lead byte
     };
-    std::vector<std::string> storedKeys;
-    std::string text;
-    for (size_t length = 0; length <= 4; ++length) {
-        AllTexts(length, text, storedKeys);
-    }
+    const std::vector<std::string> storedKeys = AllTexts(kBytes, 4);
     int decided = 0;
     for (bool qzgMode : {false, true}) {
         for (const std::string& key : keys) {
@@ -103,6 +102,86 @@ TEST(BookKeyTest, DecidesOnStoredCodesAndLeavesOtherBytesToTheCompareForm) {
                              static_cast<uint8_t>(c.stored.size()), c.wholeWord),
                   c.expected);
     }
+}
+
+// The order of a stored key by its compare form, as the descent works it out when it converts
+// the whole key.
+KeyOrder OrderByCompareForm(const std::string& stored, const std::string& key, bool plainKana, uint8_t width) {
+    std::string form(stored.c_str(), strnlen(stored.c_str(), width));
+    JisToSjis(form, false);
+    if (plainKana) {
+        SeionKey(form, form, false);
+    } else {
+        HiraToKata(form, false);
+    }
+    return ChkKey(form, key.substr(0, width));
+}
+
+// Bytes at the edges as above, with the cells of the long-vowel mark (0x213C) and of the
+// full-width hyphen (0x215D), which plain-kana forms spell out as the vowel before them.
+const unsigned char kDescentBytes[] = {0x00, 0x20, 0x21, 0x22, 0x24, 0x25, 0x3C, 0x5D, 0x73, 0x74, 0x7E, 0x7F, 0x83};
+
+TEST(DescentKeyTest, OrdersAsTheCompareFormWhereverItDecides) {
+    const std::vector<std::string> keys = {
+        "",
+        "\x83\x41",                      // ア
+        "\x83\x41\x83\x41",              // アア, the plain kana of あー
+        "\x83\x94\x83\x94",              // ヴヴ, the plain kana of ヴー
+        "\x82\xA0\x83\x41",              // あア: a hiragana unit in the search key
+        "\x81\x5B",                      // ー
+        "\x81\x40\x83\x41\x83\x41",      // the ideographic space, then アア
+        "A",                              // no JIS codes
+        "\x83",                           // a lone lead byte
+    };
+    const std::vector<std::string> storedKeys = AllTexts(kDescentBytes, 4);
+    int decided = 0;
+    for (bool plainKana : {false, true}) {
+        for (const std::string& key : keys) {
+            DescentKey descentKey(key, plainKana, false);
+            for (const std::string& stored : storedKeys) {
+                for (size_t width = 1; width <= stored.size(); ++width) {
+                    std::optional<KeyOrder> order =
+                        descentKey.Order(reinterpret_cast<const unsigned char*>(stored.data()), static_cast<uint8_t>(width));
+                    if (!order) {
+                        continue;
+                    }
+                    ++decided;
+                    ASSERT_EQ(*order, OrderByCompareForm(stored, key, plainKana, static_cast<uint8_t>(width)))
+                        << "key " << testing::PrintToString(key) << " stored " << testing::PrintToString(stored)
+                        << " width " << width << (plainKana ? " plain kana" : " katakana");
+                }
+            }
+        }
+    }
+    EXPECT_GT(decided, 0);
+}
+
+TEST(DescentKeyTest, DecidesOnStoredCodesAndLeavesOtherBytesToTheCompareForm) {
+    DescentKey katakana("\x83\x4A\x83\x41", false, false);          // カア
+    DescentKey plainKana("\x83\x4A\x83\x41", true, false);          // カア in plain kana
+    struct Case {
+        const DescentKey& key;
+        std::string stored;
+        std::optional<KeyOrder> expected;
+    };
+    const Case cases[] = {
+        {plainKana, "\x24\x2C\x21\x3C", kKeysAgree},                  // がー
+        {katakana, "\x24\x2C\x21\x3C", kKeyBeforeEntry},              // がー: ガ sorts after カ
+        {katakana, "\x24\x2B\x24\x22", kKeysAgree},                   // かあ
+        {katakana, "\x25\x22\x7F\x7F", kKeyAfterEntry},               // ア: decided before the bytes
+        {katakana, "\x25\x2B\x7F\x7F", std::nullopt},                 // カ, then no codes
+        {katakana, "\x25\x2B\x25\x22\x7F\x7F", kKeysAgree},          // カア, then no codes after it
+        {katakana, std::string("\x25\x2B\0\0", 4), kKeysAgree},        // カ, padded
+        {katakana, "\x25\x2B\x25", std::nullopt},                      // カ and a lone byte
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.stored));
+        EXPECT_EQ(c.key.Order(reinterpret_cast<const unsigned char*>(c.stored.data()),
+                              static_cast<uint8_t>(c.stored.size())),
+                  c.expected);
+    }
+    const auto* stored = reinterpret_cast<const unsigned char*>("\x25\x2B");
+    EXPECT_EQ(DescentKey("\x83\x4A", false, true).Order(stored, 2), std::nullopt);  // QZG: the compare form decides
 }
 
 }  // namespace

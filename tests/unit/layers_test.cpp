@@ -20,8 +20,8 @@ const std::map<std::string, int> kLayers = {
     // the programs' data lie
     {"format/bookformat", 0}, {"format/sjis", 0}, {"format/utf8", 0}, {"format/cp932table", 0},
     {"platform/datadirs", 0}, {"platform/largeblocks", 0},
-    // stored keys compared on their codes, code page 932, and the platform layer
-    {"format/bookkey", 1}, {"format/cp932", 1}, {"format/textfold", 1}, {"platform/sqlite", 1},
+    // code page 932, the folded texts of full-text search, and the platform layer
+    {"format/cp932", 1}, {"format/textfold", 1}, {"platform/sqlite", 1},
     {"platform/glyphstore", 1}, {"platform/cdrom", 1}, {"platform/isoimage", 1}, {"platform/eject", 1},
     {"platform/filemapping", 1}, {"platform/interrupt", 1}, {"platform/lineeditor", 2},
     {"platform/discfile", 2}, {"platform/display", 2}, {"platform/console", 3}, {"platform/language", 4},
@@ -30,7 +30,8 @@ const std::map<std::string, int> kLayers = {
     // settings, stops and the trace, conversions, the sinks of the text decoders
     {"engine/extern", 5}, {"engine/print", 5}, {"cli/usage", 6}, {"format/readnum", 6}, {"format/chkkey", 6},
     {"format/xlatstr", 6}, {"text/textsink", 6}, {"text/terminalsink", 7}, {"search/hitlist", 6}, {"cli/stopreport", 7},
-    {"search/fulltextindex", 7},
+    // the full-text database, stored keys compared on their codes
+    {"search/fulltextindex", 7}, {"format/bookkey", 7},
     // book access
     {"disc/catalog", 7}, {"disc/getdrv", 7}, {"disc/shelf", 8}, {"disc/pageent", 8}, {"search/indexio", 8}, {"gaiji/gaijitable", 8},
     {"disc/indexcpd", 9},
