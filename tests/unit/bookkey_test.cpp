@@ -2,7 +2,9 @@
 // (Shift-JIS, hiragana made katakana, cut at its first NUL byte) does, for whole words and for
 // forward matches, in both modes; and where the codes cannot tell, the comparison says so. Every
 // stored key of up to four bytes drawn from bytes at the edges of the code ranges is tried
-// against search keys with katakana, other JIS characters and texts that have no JIS codes.
+// against search keys with katakana, other JIS characters and texts that have no JIS codes. The
+// descent's order of a stored key, worked out code by code, is the order of its compare form
+// (katakana, or plain kana with long-vowel marks spelled out) in the same way, for every width.
 #include "format/bookkey.h"
 
 #include <gtest/gtest.h>
@@ -124,14 +126,14 @@ const unsigned char kDescentBytes[] = {0x00, 0x20, 0x21, 0x22, 0x24, 0x25, 0x3C,
 TEST(DescentKeyTest, OrdersAsTheCompareFormWhereverItDecides) {
     const std::vector<std::string> keys = {
         "",
-        "\x83\x41",                      // ア
-        "\x83\x41\x83\x41",              // アア, the plain kana of あー
-        "\x83\x94\x83\x94",              // ヴヴ, the plain kana of ヴー
-        "\x82\xA0\x83\x41",              // あア: a hiragana unit in the search key
-        "\x81\x5B",                      // ー
-        "\x81\x40\x83\x41\x83\x41",      // the ideographic space, then アア
-        "A",                              // no JIS codes
-        "\x83",                           // a lone lead byte
+        "\x83\x41",                  // ア
+        "\x83\x41\x83\x41",          // アア, the plain kana of あー
+        "\x83\x94\x83\x94",          // ヴヴ, the plain kana of ヴー
+        "\x82\xA0\x83\x41",          // あア: a hiragana unit in the search key
+        "\x81\x5B",                  // ー
+        "\x81\x40\x83\x41\x83\x41",  // the ideographic space, then アア
+        "A",                          // no JIS codes
+        "\x83",                       // a lone lead byte
     };
     const std::vector<std::string> storedKeys = AllTexts(kDescentBytes, 4);
     int decided = 0;
@@ -157,22 +159,22 @@ TEST(DescentKeyTest, OrdersAsTheCompareFormWhereverItDecides) {
 }
 
 TEST(DescentKeyTest, DecidesOnStoredCodesAndLeavesOtherBytesToTheCompareForm) {
-    DescentKey katakana("\x83\x4A\x83\x41", false, false);          // カア
-    DescentKey plainKana("\x83\x4A\x83\x41", true, false);          // カア in plain kana
+    DescentKey katakana("\x83\x4A\x83\x41", false, false);  // カア
+    DescentKey plainKana("\x83\x4A\x83\x41", true, false);  // カア in plain kana
     struct Case {
         const DescentKey& key;
         std::string stored;
         std::optional<KeyOrder> expected;
     };
     const Case cases[] = {
-        {plainKana, "\x24\x2C\x21\x3C", kKeysAgree},                  // がー
-        {katakana, "\x24\x2C\x21\x3C", kKeyBeforeEntry},              // がー: ガ sorts after カ
-        {katakana, "\x24\x2B\x24\x22", kKeysAgree},                   // かあ
-        {katakana, "\x25\x22\x7F\x7F", kKeyAfterEntry},               // ア: decided before the bytes
-        {katakana, "\x25\x2B\x7F\x7F", std::nullopt},                 // カ, then no codes
-        {katakana, "\x25\x2B\x25\x22\x7F\x7F", kKeysAgree},          // カア, then no codes after it
-        {katakana, std::string("\x25\x2B\0\0", 4), kKeysAgree},        // カ, padded
-        {katakana, "\x25\x2B\x25", std::nullopt},                      // カ and a lone byte
+        {plainKana, "\x24\x2C\x21\x3C", kKeysAgree},             // がー
+        {katakana, "\x24\x2C\x21\x3C", kKeyBeforeEntry},         // がー: ガ sorts after カ
+        {katakana, "\x24\x2B\x24\x22", kKeysAgree},              // かあ
+        {katakana, "\x25\x22\x7F\x7F", kKeyAfterEntry},          // ア: decided before the bytes
+        {katakana, "\x25\x2B\x7F\x7F", std::nullopt},            // カ, then no codes
+        {katakana, "\x25\x2B\x25\x22\x7F\x7F", kKeysAgree},     // カア, then no codes after it
+        {katakana, std::string("\x25\x2B\0\0", 4), kKeysAgree},   // カ, padded
+        {katakana, "\x25\x2B\x25", std::nullopt},                 // カ and a lone byte
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.stored));
