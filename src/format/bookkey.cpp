@@ -17,6 +17,22 @@ bool IsCodeByte(uint8_t byte) { return byte >= 0x21 && byte <= 0x7E; }
 
 bool IsHiragana(uint8_t row, uint8_t cell) { return row == kHiraganaRow && cell <= kLastHiraganaCell; }
 
+// The JIS code (row high) of the Shift-JIS two-byte character `sjis`; 0 when it comes from none.
+uint16_t JisCodeOf(uint16_t sjis) {
+    auto lead = static_cast<uint8_t>(sjis >> 8), trail = static_cast<uint8_t>(sjis);
+    if (!IsSjisLeadByte(lead) || !IsSjisTrailByte(trail)) {
+        return 0;
+    }
+    uint8_t row = lead, cell = trail;
+    SjisToJisPair(row, cell);
+    uint8_t backLead = row, backTrail = cell;
+    JisToSjisPair(backLead, backTrail);
+    if (!IsCodeByte(row) || !IsCodeByte(cell) || backLead != lead || backTrail != trail) {
+        return 0;
+    }
+    return static_cast<uint16_t>(row << 8 | cell);
+}
+
 // The JIS codes of a Shift-JIS text made of two-byte characters that come from JIS codes, none of
 // them hiragana; false for any other text.
 bool ToCodes(const std::string& sjis, std::string& codes) {
@@ -25,16 +41,9 @@ bool ToCodes(const std::string& sjis, std::string& codes) {
     }
     codes.resize(sjis.size());
     for (size_t i = 0; i < sjis.size(); i += 2) {
-        uint8_t row = static_cast<uint8_t>(sjis[i]);
-        uint8_t cell = static_cast<uint8_t>(sjis[i + 1]);
-        if (!IsSjisLeadByte(row) || !IsSjisTrailByte(cell)) {
-            return false;
-        }
-        SjisToJisPair(row, cell);
-        uint8_t back1 = row, back2 = cell;
-        JisToSjisPair(back1, back2);
-        if (!IsCodeByte(row) || !IsCodeByte(cell) || IsHiragana(row, cell) || back1 != static_cast<uint8_t>(sjis[i]) ||
-            back2 != static_cast<uint8_t>(sjis[i + 1])) {
+        uint16_t code = JisCodeOf(static_cast<uint16_t>(static_cast<uint8_t>(sjis[i]) << 8 | static_cast<uint8_t>(sjis[i + 1])));
+        auto row = static_cast<uint8_t>(code >> 8), cell = static_cast<uint8_t>(code);
+        if (code == 0 || IsHiragana(row, cell)) {
             return false;
         }
         codes[i] = static_cast<char>(row);
@@ -99,30 +108,52 @@ BookKey::Agreement BookKey::Differing(uint8_t row, uint8_t cell) {
 }
 
 DescentKey::DescentKey(const std::string& key, bool plainKana, bool qzgMode)
-    : key_(key), plainKana_(plainKana), qzgMode_(qzgMode) {}
+    : plainKana_(plainKana), qzgMode_(qzgMode) {
+    uint16_t vowel = kVowelAtStart;
+    for (size_t i = 0; i < key.size(); i += 2) {
+        Unit unit;
+        // A lone last byte is read with a NUL after it, as ChkKey reads it.
+        unit.sjis = static_cast<uint16_t>(static_cast<uint8_t>(key[i]) << 8 |
+                                          (i + 1 < key.size() ? static_cast<uint8_t>(key[i + 1]) : 0));
+        unit.vowelBefore = vowel;
+        if (i + 1 < key.size()) {
+            uint16_t form = plainKana ? PlainKanaUnit(unit.sjis, vowel) : KatakanaUnit(unit.sjis);
+            // A unit that is its own compare form (not a long-vowel mark in plain kana, not a
+            // hiragana or a voiced kana) is what a stored code equal to its own stands for.
+            unit.sameCode = form == unit.sjis ? JisCodeOf(unit.sjis) : 0;
+        }
+        units_.push_back(unit);
+    }
+}
 
 std::optional<KeyOrder> DescentKey::Order(const unsigned char* stored, uint8_t width) const {
     if (qzgMode_) {
         return std::nullopt;
     }
-    size_t length = strnlen(reinterpret_cast<const char*>(stored), width);
-    size_t compared = std::min(length, key_.size());
-    uint16_t vowel = kVowelAtStart;
-    for (size_t i = 0; i < compared; i += 2) {
-        if (i + 1 == length || !IsCodeByte(stored[i]) || !IsCodeByte(stored[i + 1])) {
+    for (size_t i = 0, compared = std::min<size_t>(width, 2 * units_.size()); i < compared; i += 2) {
+        uint8_t row = stored[i];
+        if (row == 0) {
+            return kKeysAgree;  // the stored key ends here: the two agree as far as it goes
+        }
+        // A lone last byte is a unit with a NUL after it, no JIS code.
+        uint8_t cell = i + 1 < width ? stored[i + 1] : 0;
+        if (!IsCodeByte(row) || !IsCodeByte(cell)) {
             return std::nullopt;
         }
-        uint8_t lead = stored[i], trail = stored[i + 1];
-        JisToSjisPair(lead, trail);
-        auto code = static_cast<uint16_t>(lead << 8 | trail);
+        // While the stored key's units have had the search key's compare forms, the vowel that a
+        // long-vowel mark stands for is the search key's there too: a kana's vowel follows from
+        // its plain form, and a mark's form is the vowel itself.
+        const Unit& unit = units_[i / 2];
+        uint8_t folded = IsHiragana(row, cell) ? kKatakanaRow : row;
+        if ((folded << 8 | cell) == unit.sameCode) {
+            continue;
+        }
+        JisToSjisPair(row, cell);
+        auto code = static_cast<uint16_t>(row << 8 | cell);
+        uint16_t vowel = unit.vowelBefore;
         uint16_t form = plainKana_ ? PlainKanaUnit(code, vowel) : KatakanaUnit(code);
-        // The search key's unit, a lone last byte with a NUL after it, as ChkKey reads it (the
-        // search key's cut at `width` falls past the stored key's end, as its length does).
-        auto high = static_cast<uint8_t>(key_[i]);
-        uint8_t low = i + 1 < key_.size() ? static_cast<uint8_t>(key_[i + 1]) : 0;
-        auto searched = static_cast<uint16_t>(high << 8 | low);
-        if (searched != form) {
-            return searched < form ? kKeyBeforeEntry : kKeyAfterEntry;
+        if (form != unit.sjis) {
+            return unit.sjis < form ? kKeyBeforeEntry : kKeyAfterEntry;
         }
     }
     return kKeysAgree;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "format/chkkey.h"
 
@@ -59,7 +60,17 @@ public:
     std::optional<KeyOrder> Order(const unsigned char* stored, uint8_t width) const;
 
 private:
-    std::string key_;
+    // A unit of the search key: its compare form as ChkKey reads it; the JIS code (row high) that
+    // a stored code equal to it, a hiragana code counting as its katakana, has that compare form
+    // for (0 when only the conversion can tell); the vowel before it, which a long-vowel mark
+    // there stands for in plain kana.
+    struct Unit {
+        uint16_t sjis = 0;
+        uint16_t sameCode = 0;
+        uint16_t vowelBefore = 0;
+    };
+
+    std::vector<Unit> units_;
     bool plainKana_;
     bool qzgMode_;
 };

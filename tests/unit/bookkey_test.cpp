@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,42 @@ TEST(DescentKeyTest, OrdersAsTheCompareFormWhereverItDecides) {
         }
     }
     EXPECT_GT(decided, 0);
+}
+
+// Longer keys of kana, voiced and small kana, long-vowel marks and a kanji, drawn at random
+// (always the same draws), where the vowels that the marks stand for carry over many units.
+TEST(DescentKeyTest, LongerKeysOfKanaAndMarksOrderAsTheirCompareForms) {
+    const uint16_t kUnits[] = {0x242B, 0x242C, 0x252B, 0x2522, 0x2422, 0x2424, 0x213C,
+                               0x215D, 0x2574, 0x2473, 0x2543, 0x2563, 0x3021};
+    std::mt19937 draw(1);
+    auto jisKey = [&](size_t units) {
+        std::string key;
+        for (size_t i = 0; i < units; ++i) {
+            uint16_t unit = kUnits[draw() % std::size(kUnits)];
+            key += static_cast<char>(unit >> 8);
+            key += static_cast<char>(unit & 0xFF);
+        }
+        return key;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        bool plainKana = round % 2 == 0;
+        std::string searchKey = jisKey(1 + draw() % 5);
+        JisToSjis(searchKey, false);
+        HiraToKata(searchKey, false);
+        if (plainKana) {
+            SeionKey(searchKey, searchKey, false);
+        }
+        DescentKey descentKey(searchKey, plainKana, false);
+        for (int i = 0; i < 5; ++i) {
+            std::string stored = jisKey(1 + draw() % 6);
+            auto width = static_cast<uint8_t>(stored.size());
+            std::optional<KeyOrder> order = descentKey.Order(reinterpret_cast<const unsigned char*>(stored.data()), width);
+            ASSERT_TRUE(order.has_value()) << testing::PrintToString(stored);  // JIS codes only: always decided
+            ASSERT_EQ(*order, OrderByCompareForm(stored, searchKey, plainKana, width))
+                << "key " << testing::PrintToString(searchKey) << " stored " << testing::PrintToString(stored)
+                << (plainKana ? " plain kana" : " katakana");
+        }
+    }
 }
 
 TEST(DescentKeyTest, DecidesOnStoredCodesAndLeavesOtherBytesToTheCompareForm) {
