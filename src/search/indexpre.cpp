@@ -32,7 +32,8 @@ DescentForm AgreementDescentForm(const KeyEntry& entry, uint8_t indexType) {
     return entry.lng == kKanaClass && kanaIndex ? DescentForm::kPlainKana : DescentForm::kKatakana;
 }
 
-KeyOrder IndexPrePage(PageReader& pages, const KeyEntry& entry, uint32_t& block, DescentForm form) {
+KeyOrder IndexPrePage(PageReader& pages, const KeyEntry& entry, const DescentKey& descentKey, uint32_t& block,
+                      DescentForm form) {
     const Trace& trace = pages.TraceOf();
     bool qzgMode = pages.QzgMode();
     std::string text;     // the entry's key
@@ -40,7 +41,6 @@ KeyOrder IndexPrePage(PageReader& pages, const KeyEntry& entry, uint32_t& block,
     uint8_t width = pages.PageKeyLength();
     bool plainKana = form == DescentForm::kPlainKana;
     const std::string& searchKey = plainKana ? entry.seion : entry.key;
-    DescentKey descentKey(searchKey, plainKana, qzgMode);
     std::string search = searchKey.substr(0, width);
     for (uint16_t i = 0, count = pages.PageEntryCount(); i < count; ++i) {
         // Most stored keys are compared where they stand; the rest, and every key when the
@@ -92,6 +92,8 @@ uint32_t IndexPre(PageReader& pages, const KeyEntry& entry, uint32_t startBlock,
     // No page is read twice by a descent through a sound index: a second visit means that the
     // child pointers loop.
     std::unordered_set<uint32_t> visited;
+    bool plainKana = form == DescentForm::kPlainKana;
+    DescentKey descentKey(plainKana ? entry.seion : entry.key, plainKana, pages.QzgMode());
     uint32_t block = startBlock;
     for (;;) {
         if (!visited.insert(block).second) {
@@ -101,7 +103,7 @@ uint32_t IndexPre(PageReader& pages, const KeyEntry& entry, uint32_t startBlock,
         if (flags & kFinalLevel) {
             return block;
         }
-        if (IndexPrePage(pages, entry, block, form) != kKeyAfterEntry) {
+        if (IndexPrePage(pages, entry, descentKey, block, form) != kKeyAfterEntry) {
             continue;
         }
         if (flags & kLastBlock) {

@@ -48,9 +48,10 @@ DescentForm AgreementDescentForm(const KeyEntry& entry, uint8_t indexType);
 // index's first block; 0 when the key sorts after every entry of the index.
 uint32_t IndexPre(PageReader& pages, const KeyEntry& entry, uint32_t startBlock, DescentForm form);
 
-// Walks the entries of the upper-level page last read. On agreement or a key that sorts before
-// an entry, `block` becomes that entry's child.
-KeyOrder IndexPrePage(PageReader& pages, const KeyEntry& entry, uint32_t& block, DescentForm form);
+// Walks the entries of the upper-level page last read, `descentKey` being the key of `entry` in
+// `form`. On agreement or a key that sorts before an entry, `block` becomes that entry's child.
+KeyOrder IndexPrePage(PageReader& pages, const KeyEntry& entry, const DescentKey& descentKey, uint32_t& block,
+                      DescentForm form);
 
 // What a final-level scan gives when it steps on to a page that is not of the final level.
 enum class OffLevelPage {
