@@ -120,8 +120,21 @@ constexpr TextOnlyOption kTextOnlyOptions[] = {
 };
 constexpr char kNotWithJson[] = N_("オプション'%s'は'--json'と一緒に使えません．\n");
 
+constexpr bool EveryFormBeginsWithADash() {
+    for (const OptionRow& row : kOptionTable) {
+        if (row.form[0] != '-') {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(EveryFormBeginsWithADash(), "a word that does not begin with '-' matches no row");
+
 // The first row of the table that `word` matches; `glued` is what follows a prefix form.
 Option Classify(const char* word, const char*& glued) {
+    if (word[0] != '-') {
+        return Option::kKeyword;  // most words of a line, which no row matches
+    }
     for (const OptionRow& row : kOptionTable) {
         size_t length = strlen(row.form);
         if (row.prefix ? strncmp(word, row.form, length) == 0 : strcmp(word, row.form) == 0) {
