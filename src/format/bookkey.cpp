@@ -41,7 +41,8 @@ bool ToCodes(const std::string& sjis, std::string& codes) {
     }
     codes.resize(sjis.size());
     for (size_t i = 0; i < sjis.size(); i += 2) {
-        uint16_t code = JisCodeOf(static_cast<uint16_t>(static_cast<uint8_t>(sjis[i]) << 8 | static_cast<uint8_t>(sjis[i + 1])));
+        auto lead = static_cast<uint8_t>(sjis[i]), trail = static_cast<uint8_t>(sjis[i + 1]);
+        uint16_t code = JisCodeOf(static_cast<uint16_t>(lead << 8 | trail));
         auto row = static_cast<uint8_t>(code >> 8), cell = static_cast<uint8_t>(code);
         if (code == 0 || IsHiragana(row, cell)) {
             return false;
@@ -118,8 +119,9 @@ DescentKey::DescentKey(const std::string& key, bool plainKana, bool qzgMode)
         unit.vowelBefore = vowel;
         if (i + 1 < key.size()) {
             uint16_t form = plainKana ? PlainKanaUnit(unit.sjis, vowel) : KatakanaUnit(unit.sjis);
-            // A unit that is its own compare form (not a long-vowel mark in plain kana, not a
-            // hiragana or a voiced kana) is what a stored code equal to its own stands for.
+            // A stored code equal to the unit's own stands for the unit's compare form where the
+            // unit is that form itself (no long-vowel mark in plain kana, no hiragana, no voiced
+            // or small kana there).
             unit.sameCode = form == unit.sjis ? JisCodeOf(unit.sjis) : 0;
         }
         units_.push_back(unit);

@@ -47,7 +47,8 @@ private:
 // into Shift-JIS, then hiragana into katakana, or everything into plain kana) with the search key
 // in the same form, by ChkKey, which the first unit that differs decides. For a stored key made of
 // JIS codes up to that unit, each of its codes stands for one unit of the compare form, so the
-// codes are turned into it one at a time, as far as the comparison goes.
+// codes are looked at one at a time, as far as the comparison goes, and only a code that is not
+// the search key's own there is turned into its form.
 class DescentKey {
 public:
     // The search key `key` in its compare form (Shift-JIS), as the descent takes it: plain kana
