@@ -110,6 +110,9 @@ BookKey::Agreement BookKey::Differing(uint8_t row, uint8_t cell) {
 
 DescentKey::DescentKey(const std::string& key, bool plainKana, bool qzgMode)
     : plainKana_(plainKana), qzgMode_(qzgMode) {
+    if (qzgMode) {
+        return;  // every stored key is left to the compare form
+    }
     uint16_t vowel = kVowelAtStart;
     for (size_t i = 0; i < key.size(); i += 2) {
         Unit unit;
