@@ -2,7 +2,6 @@
 // one into a failed copy.
 #include "platform/filemapping.h"
 
-#include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -13,31 +12,45 @@
 
 namespace {
 
-// The guarded copy under way on this thread, where a bus error returns to.
-thread_local sigjmp_buf* tCopyGuard = nullptr;
+// The mapping that a copy on this thread is being made out of, which a bus error during it fails.
+thread_local const FileMapping* tCopying = nullptr;
 struct sigaction gPreviousBusAction;
 
-void OnBusError(int, siginfo_t*, void*) {
-    if (sigjmp_buf* guard = tCopyGuard) {
-        tCopyGuard = nullptr;
-        siglongjmp(*guard, 1);
+}  // namespace
+
+// A bus error in a copy out of a mapping fails the mapping and puts zeros in place of all of it,
+// so that the access made again when the handler returns reads zeros and the copy runs to its
+// end; the copy then reports the failure. A bus error anywhere else goes on to the handler that
+// was there before, which the access made again meets.
+void FileMapping::OnBusError(int, siginfo_t* info, void*) {
+    const FileMapping* mapping = tCopying;
+    if (mapping != nullptr && mapping->PutZerosFor(info->si_addr)) {
+        return;
     }
-    // Not a copy out of a mapping: the access is made again when the handler returns, and the
-    // handler that was there before takes it.
     sigaction(SIGBUS, &gPreviousBusAction, nullptr);
 }
 
-// The handler stays set for the rest of the process. SA_NODEFER leaves SIGBUS unblocked after the
-// jump out of the handler, which restores no signal mask.
-bool SetGuard() {
+bool FileMapping::PutZerosFor(void* address) const {
+    auto* at = static_cast<unsigned char*>(address);
+    auto* base = static_cast<unsigned char*>(base_);
+    if (at < base || at >= base + mappedLength_) {
+        return false;
+    }
+    // Failed before the zeros are there: a copy on another thread that reads them finds it so.
+    failed_.store(true);
+    // Zeros of the mapping's own extent take its place rather than split it, so that the process
+    // has no more mappings than before: the system refuses it only when it has no memory at all.
+    return mmap(base_, mappedLength_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
+}
+
+// The handler stays set for the rest of the process.
+bool FileMapping::SetGuard() {
     struct sigaction action = {};
     action.sa_sigaction = OnBusError;
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     return sigaction(SIGBUS, &action, &gPreviousBusAction) == 0;
 }
-
-}  // namespace
 
 std::unique_ptr<FileMapping> FileMapping::Map(int fd, uint64_t start, uint64_t length) {
     uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
@@ -63,17 +76,13 @@ FileMapping::FileMapping(void* base, size_t mappedLength, size_t lead, uint64_t 
 FileMapping::~FileMapping() { munmap(base_, mappedLength_); }
 
 bool FileMapping::Copy(uint64_t position, void* buffer, size_t count) const {
-    sigjmp_buf guard;
-    if (sigsetjmp(guard, 0) != 0) {
-        return false;
-    }
-    tCopyGuard = &guard;
-    // The copy stays between the two stores to the guard, which the handler reads.
+    tCopying = this;
+    // The copy stays between the two stores, which the handler reads.
     std::atomic_signal_fence(std::memory_order_seq_cst);
     memcpy(buffer, static_cast<const unsigned char*>(base_) + lead_ + position, count);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    tCopyGuard = nullptr;
-    return true;
+    tCopying = nullptr;
+    return !failed_.load();
 }
 
 // Kept out of the optimizer's analysis between functions: a function that only prefetches has no

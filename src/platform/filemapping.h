@@ -3,11 +3,15 @@
 //
 // A mapped file can shrink while it is mapped (an image rewritten by another program): touching a
 // page beyond its new end raises a bus error. Every copy out of the mapping is guarded: such a
-// fault ends the copy, the copy reports it, and the caller reads the file by system calls from
-// then on. The guard is a handler of SIGBUS for the whole process, set when the first mapping is
-// made; a bus error outside a guarded copy goes on to the handler that was there before.
+// fault puts zeros in place of the mapping, the copy reports that it failed, and the caller reads
+// the file by system calls from then on. The guard is a handler of SIGBUS for the whole process,
+// set when the first mapping is made, and a copy costs it two stores; a bus error outside a
+// guarded copy goes on to the handler that was there before.
 #pragma once
 
+#include <signal.h>
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,9 +43,16 @@ public:
 
 private:
     FileMapping(void* base, size_t mappedLength, size_t lead, uint64_t length);
+    static bool SetGuard();
+    static void OnBusError(int, siginfo_t* info, void*);
+    // Fails the mapping and maps zeros in place of all of it, where `address` lies in it; false
+    // where it does not, or the system would not map the zeros.
+    bool PutZerosFor(void* address) const;
 
     void* base_;           // the mapping, from the page that holds `start`
     size_t mappedLength_;  // bytes mapped from `base_`
     size_t lead_;          // bytes of the mapping before `start`
     uint64_t length_;      // bytes of the part
+    // Set by a bus error in a copy out of the mapping: the file no longer holds all of it.
+    mutable std::atomic<bool> failed_ = false;
 };

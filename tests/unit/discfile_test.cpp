@@ -6,10 +6,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -89,9 +91,30 @@ TEST_F(DiscFileTest, AFileThatShrinksWhileOpenReadsToItsNewEnd) {
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(Read(*file, 3000000, 16), Expected(3000000, 16));
     std::filesystem::resize_file(path_, 1000000);
+    // Goes on from the read before, so it copies a window, which spans two pages the file lost.
+    EXPECT_EQ(Read(*file, 3000100, 16), "");
     EXPECT_EQ(Read(*file, 3000000, 16), "");
     EXPECT_EQ(Read(*file, 999990, 64), Expected(999990, 10));
     EXPECT_EQ(Read(*file, 500000, 16), Expected(500000, 16));
+}
+
+// The guard of the copies takes only their own bus errors: one anywhere else, after a file was
+// mapped, still ends the program as it would have.
+TEST_F(DiscFileTest, ABusErrorOutsideACopyIsNotTaken) {
+    Write(size_t{4} << 20);
+    std::unique_ptr<DiscFile> file = DiscFile::Open(path_);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(Read(*file, 3000000, 16), Expected(3000000, 16));
+    EXPECT_EXIT(
+        {
+            int fd = open(path_.c_str(), O_RDONLY);
+            auto* bytes = static_cast<volatile const char*>(mmap(nullptr, 1 << 20, PROT_READ, MAP_SHARED, fd, 0));
+            if (ftruncate(open(path_.c_str(), O_WRONLY), 0) != 0) {
+                _exit(2);
+            }
+            _exit(bytes[100000]);
+        },
+        ::testing::KilledBySignal(SIGBUS), "");
 }
 
 // A directory, a FIFO and a device open for reading, but none is a disc file: each is refused
