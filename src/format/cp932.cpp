@@ -129,6 +129,24 @@ inline void CopyAscii(const unsigned char*& in, const unsigned char* end, char*&
     }
 }
 
+// Converts the two-byte codes from `in` that stand for a character, one after another, each
+// beginning before `last`.
+inline void ConvertPairs(const unsigned char*& in, const unsigned char* last, char*& out) {
+    while (in < last) {
+        int32_t rowPlace = kRowPlaces[in[0]];
+        if (rowPlace < 0) {
+            return;
+        }
+        uint32_t utf8 = kUtf8Pairs[rowPlace + in[1]];
+        if (utf8 == 0) {
+            return;
+        }
+        memcpy(out, &utf8, 4);  // the byte after the character is written over next
+        out += utf8 >> 24;
+        in += 2;
+    }
+}
+
 // A character and a code that stands for it; the code of a single byte is that byte.
 struct CodeOfCharacter {
     char16_t character;
@@ -219,14 +237,12 @@ void Cp932ToUtf8(const unsigned char*& in, const unsigned char* end, char*& out)
     char* o = out;
     while (p < end) {
         unsigned byte = *p;
-        if (int32_t rowPlace = kRowPlaces[byte]; rowPlace >= 0) {
-            uint32_t utf8;
-            if (p + 1 == end || (utf8 = kUtf8Pairs[rowPlace + p[1]]) == 0) {
-                break;
+        if (kRowPlaces[byte] >= 0) {
+            const unsigned char* before = p;
+            ConvertPairs(p, end - 1, o);
+            if (p == before) {
+                break;  // a lead byte at the end, or one that makes no code with the byte after it
             }
-            memcpy(o, &utf8, 4);  // the byte after the character is written over next
-            o += utf8 >> 24;
-            p += 2;
         } else if (byte < 0x80) {
             CopyAscii(p, end, o);
         } else if (byte >= kFirstHalfWidth && byte <= kLastHalfWidth) {
