@@ -85,9 +85,12 @@ bool FileMapping::Copy(uint64_t position, void* buffer, size_t count) const {
     return !failed_.load();
 }
 
-// Kept out of the optimizer's analysis between functions: a function that only prefetches has no
-// effect it can see, and a call of it would be dropped as if it did nothing.
-__attribute__((noipa)) void FileMapping::Prefetch(uint64_t position) const {
+// Kept out of GCC's analysis between functions: a function that only prefetches has no effect it
+// can see, and a call of it would be dropped as if it did nothing. Clang keeps such calls.
+#ifndef __clang__
+__attribute__((noipa))
+#endif
+void FileMapping::Prefetch(uint64_t position) const {
     if (position < length_) {
         const unsigned char* at = static_cast<const unsigned char*>(base_) + lead_ + position;
         __builtin_prefetch(at);
