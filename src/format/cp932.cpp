@@ -114,6 +114,29 @@ constexpr std::array<int32_t, 256> MakeRowPlaces() {
 constexpr auto kRowPlaces = MakeRowPlaces();
 static_assert(kRowPlaces[0x81] == 0 && kRowPlaces[0xE0] == (0x9F - 0x81 + 1) * kColumns && kRowPlaces[0xA0] < 0);
 
+// The UTF-8 form, stored as in kUtf8Pairs, of the Shift-JIS form (kJisToSjis) of each pair of
+// bytes 0x20-0x7F, at (first - 0x20) * 96 + second - 0x20; 0 where that form is no two-byte code
+// that code page 932 converts: a text's characters go to UTF-8 in one look-up each.
+constexpr unsigned kJisFirst = 0x20;
+constexpr unsigned kJisBytes = 0x80 - kJisFirst;
+
+constexpr size_t JisPlace(unsigned first, unsigned second) { return (first - kJisFirst) * kJisBytes + second - kJisFirst; }
+
+constexpr std::array<uint32_t, kJisBytes * kJisBytes> MakeJisUtf8() {
+    std::array<uint32_t, kJisBytes * kJisBytes> utf8{};
+    for (unsigned first = kJisFirst; first < 0x80; ++first) {
+        for (unsigned second = kJisFirst; second < 0x80; ++second) {
+            uint16_t stored = kJisToSjis(static_cast<uint16_t>(first << 8 | second));
+            int32_t rowPlace = kRowPlaces[stored & 0xFF];
+            utf8[JisPlace(first, second)] = rowPlace < 0 ? 0 : kUtf8Pairs[rowPlace + (stored >> 8)];
+        }
+    }
+    return utf8;
+}
+
+constexpr auto kJisUtf8 = MakeJisUtf8();
+static_assert(kJisUtf8[JisPlace(0x24, 0x22)] == 0x038281E3 && kJisUtf8[JisPlace(0x30, 0x21)] == 0x039CBAE4);
+
 constexpr uint64_t kHighBits = 0x8080808080808080;
 
 // Copies the ASCII bytes from `in` up to the first other byte or `end`, eight at a time.
@@ -251,6 +274,21 @@ void Cp932ToUtf8(const unsigned char*& in, const unsigned char* end, char*& out)
         } else {
             break;
         }
+    }
+    in = p;
+    out = o;
+}
+
+void JisToUtf8(const unsigned char*& in, const unsigned char* end, char*& out) {
+    const unsigned char* p = in;  // kept apart from the caller's variables, which `o` may alias
+    char* o = out;
+    for (; end - p >= 2; p += 2) {
+        uint32_t utf8 = kJisUtf8[JisPlace(p[0], p[1])];
+        if (utf8 == 0) {
+            break;
+        }
+        memcpy(o, &utf8, 4);  // the byte after the character is written over next
+        o += utf8 >> 24;
     }
     in = p;
     out = o;

@@ -18,6 +18,12 @@
 // bytes for each byte read.
 void Cp932ToUtf8(const unsigned char*& in, const unsigned char* end, char*& out);
 
+// Converts the JIS characters from `in` up to `end`, pairs of bytes 0x20-0x7F, to UTF-8 at `out`,
+// each as its Shift-JIS form (sjis.h) converts, and stops early at one whose form is no two-byte
+// code that the code page converts. Leaves `in` at the first character not converted and `out`
+// after what it wrote: never more than three bytes for each byte read.
+void JisToUtf8(const unsigned char*& in, const unsigned char* end, char*& out);
+
 // Appends the code of `c` to `sjis` and returns true; false, appending nothing, when the code
 // page has no code for `c`. Where several codes stand for one character, the C library takes the
 // lowest one that is not of NEC's selection of IBM extensions (ED40-EEFC); a few look-alikes

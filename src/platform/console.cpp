@@ -44,6 +44,8 @@
 #include "platform/interrupt.h"
 
 ConsoleBuffer gConsoleBuffers[2];
+ConsoleUtf8Buffer gConsoleUtf8Buffers[2];
+bool gConsoleUtf8 = false;
 
 namespace {
 
@@ -54,16 +56,14 @@ constexpr char kGetaMark[] = "〓";  // stands for a character that cannot be sh
 struct Stream {
     int fd;
     ConsoleBuffer& pending;  // Shift-JIS bytes not yet converted and written
+    ConsoleUtf8Buffer& converted;  // on a UTF-8 console, the bytes before them, in UTF-8
     int writeError = 0;      // error number of the first write that failed
     ConsoleDiversion* diversion = nullptr;  // where the written bytes go instead of fd, if set
 };
 
-Stream gStreams[] = {{STDOUT_FILENO, gConsoleBuffers[kStdout]}, {STDERR_FILENO, gConsoleBuffers[kStderr]}};
-bool gUtf8 = false;             // the console is UTF-8
+Stream gStreams[] = {{STDOUT_FILENO, gConsoleBuffers[kStdout], gConsoleUtf8Buffers[kStdout]},
+                     {STDERR_FILENO, gConsoleBuffers[kStderr], gConsoleUtf8Buffers[kStderr]}};
 const char* gUnknownChoice = nullptr;  // a value of QZCONSOLE that names no encoding
-
-// What a UTF-8 console gets of a stream's pending bytes: at most three bytes for each of them.
-char gUtf8Out[3 * ConsoleBuffer::kSize];
 
 // The character written for a code that code page 932 does not convert, at `out`; returns the
 // end of what was written and moves `in` past the one or two bytes it stands for.
@@ -120,21 +120,37 @@ void WriteAll(Stream& s, const char* data, size_t size) {
     }
 }
 
-void Drain(Stream& s, bool whole) {
+void WriteConverted(Stream& s) {
+    WriteAll(s, s.converted.bytes, s.converted.used);
+    s.converted.used = 0;
+}
+
+// Converts the stream's Shift-JIS bytes to UTF-8 after the bytes converted before them, but for
+// a lead byte at the very end unless `whole`; what was converted is written out first where the
+// new bytes might not fit.
+void Convert(Stream& s, bool whole) {
     if (s.pending.used == 0) {
         return;
     }
-    if (!gUtf8) {
+    if (3 * s.pending.used > ConsoleUtf8Buffer::kSize - s.converted.used) {
+        WriteConverted(s);
+    }
+    const auto* begin = reinterpret_cast<const unsigned char*>(s.pending.bytes);
+    const unsigned char* rest = begin;
+    char* end = PutUtf8Of(rest, begin + s.pending.used, s.converted.bytes + s.converted.used, whole);
+    s.converted.used = static_cast<size_t>(end - s.converted.bytes);
+    s.pending.used -= rest - begin;
+    memmove(s.pending.bytes, rest, s.pending.used);
+}
+
+void Drain(Stream& s, bool whole) {
+    if (!gConsoleUtf8) {
         WriteAll(s, s.pending.bytes, s.pending.used);
         s.pending.used = 0;
         return;
     }
-    const auto* begin = reinterpret_cast<const unsigned char*>(s.pending.bytes);
-    const unsigned char* rest = begin;
-    char* end = PutUtf8Of(rest, begin + s.pending.used, gUtf8Out, whole);
-    WriteAll(s, gUtf8Out, end - gUtf8Out);
-    s.pending.used -= rest - begin;
-    memmove(s.pending.bytes, rest, s.pending.used);
+    Convert(s, whole);
+    WriteConverted(s);
 }
 
 bool SameLetters(std::string_view a, std::string_view b) {
@@ -195,12 +211,12 @@ void ConsoleOpen() {
             gUnknownChoice = choice;
         }
     }
-    gUtf8 = chosen ? *chosen : LocaleIsUtf8();
+    gConsoleUtf8 = chosen ? *chosen : LocaleIsUtf8();
 }
 
 const char* ConsoleUnknownChoice() { return gUnknownChoice; }
 
-bool ConsoleIsUtf8() { return gUtf8; }
+bool ConsoleIsUtf8() { return gConsoleUtf8; }
 
 bool ConsoleIsTerminal(ConsoleStream stream) { return isatty(gStreams[stream].fd) == 1; }
 
@@ -211,6 +227,7 @@ namespace {
 void StopWhenInterrupted(ConsoleStream stream) {
     if (stream == kStdout && InterruptRequested()) {
         gStreams[stream].pending.used = 0;
+        gStreams[stream].converted.used = 0;
         throw ConsoleInterrupted();
     }
 }
@@ -235,6 +252,19 @@ void ConsoleWriteOverflow(ConsoleStream stream, std::string_view text) {
 void ConsoleMakeRoom(ConsoleStream stream) {
     StopWhenInterrupted(stream);
     Drain(gStreams[stream], false);
+}
+
+char* ConsoleMakeUtf8Room(ConsoleStream stream, size_t size) {
+    Stream& s = gStreams[stream];
+    StopWhenInterrupted(stream);
+    Convert(s, false);
+    if (s.pending.used != 0) {
+        return nullptr;  // the lead byte of a character whose second byte is still to come
+    }
+    if (s.converted.used + size > ConsoleUtf8Buffer::kWriteSize) {
+        WriteConverted(s);
+    }
+    return s.converted.bytes + s.converted.used;
 }
 
 void ConsoleVprintf(ConsoleStream stream, const char* format, va_list args) {

@@ -3,7 +3,9 @@
 // Inside the programs every text is Shift-JIS. On a console whose locale is not UTF-8 (C, POSIX,
 // a Shift-JIS locale) the bytes go out exactly as written. On a UTF-8 console the Shift-JIS stream
 // is turned into UTF-8 by the code page 932 mapping at the moment it is flushed; codes that the
-// mapping lacks are settled in console.cpp. All writes to the two streams pass through here.
+// mapping lacks are settled in console.cpp. The decoders may write a text's characters in UTF-8
+// at once (ConsoleUtf8Room), in order with the rest. All writes to the two streams pass through
+// here.
 #pragma once
 
 #include <cstdarg>
@@ -74,6 +76,52 @@ inline char* ConsoleRoom(ConsoleStream stream, size_t size) {
 
 // Adds the `size` bytes written at ConsoleRoom to what the stream holds.
 inline void ConsoleWritten(ConsoleStream stream, size_t size) { gConsoleBuffers[stream].used += size; }
+
+// A UTF-8 console's bytes of a stream that are in UTF-8 already, ahead of its Shift-JIS bytes:
+// what those became when they were converted, and text converted straight into UTF-8 (most of a
+// text's characters), which then needs no round through Shift-JIS. Written out when it holds
+// kWriteSize bytes or more, so that the writes are of the size a Shift-JIS console makes.
+struct ConsoleUtf8Buffer {
+    static constexpr size_t kWriteSize = ConsoleBuffer::kSize;
+    // Room for what a full Shift-JIS buffer becomes, at most three bytes for each, after nearly
+    // kWriteSize bytes.
+    static constexpr size_t kSize = kWriteSize + 3 * ConsoleBuffer::kSize;
+    char bytes[kSize];
+    size_t used = 0;
+};
+extern ConsoleUtf8Buffer gConsoleUtf8Buffers[2];  // by ConsoleStream, used on a UTF-8 console
+extern bool gConsoleUtf8;                         // ConsoleIsUtf8()
+
+// ConsoleUtf8Room where the stream holds Shift-JIS bytes or has no room left.
+char* ConsoleMakeUtf8Room(ConsoleStream stream, size_t size);
+
+// Room for `size` UTF-8 bytes (at most kWriteSize) after what the stream holds, for text that is
+// converted straight into it and then added by ConsoleUtf8Written; null on a Shift-JIS console,
+// and where the stream ends in the first byte of a character whose second byte is still to come.
+inline char* ConsoleUtf8Room(ConsoleStream stream, size_t size) {
+    if (!gConsoleUtf8) {
+        return nullptr;
+    }
+    ConsoleUtf8Buffer& buffer = gConsoleUtf8Buffers[stream];
+    if (gConsoleBuffers[stream].used != 0 || buffer.used + size > ConsoleUtf8Buffer::kWriteSize) {
+        return ConsoleMakeUtf8Room(stream, size);
+    }
+    return buffer.bytes + buffer.used;
+}
+
+// Adds the `size` bytes written at ConsoleUtf8Room to what the stream holds.
+inline void ConsoleUtf8Written(ConsoleStream stream, size_t size) { gConsoleUtf8Buffers[stream].used += size; }
+
+// Writes the ASCII byte `byte`, the same in both encodings: on a UTF-8 console among the bytes in
+// UTF-8 where no Shift-JIS byte waits, so that the characters after it go there too.
+inline void ConsolePutAscii(ConsoleStream stream, char byte) {
+    ConsoleUtf8Buffer& buffer = gConsoleUtf8Buffers[stream];
+    if (gConsoleUtf8 && gConsoleBuffers[stream].used == 0 && buffer.used < ConsoleUtf8Buffer::kWriteSize) {
+        buffer.bytes[buffer.used++] = byte;
+        return;
+    }
+    ConsolePutc(stream, byte);
+}
 
 void ConsolePrintf(ConsoleStream stream, const char* format, ...)
     __attribute__((format(printf, 2, 3)));

@@ -11,6 +11,7 @@
 
 #include "engine/print.h"
 #include "format/bookformat.h"
+#include "format/cp932.h"
 #include "format/xlatstr.h"
 #include "platform/discfile.h"
 #include "search/hitlist.h"
@@ -100,8 +101,12 @@ class CharacterRun {
 public:
     explicit CharacterRun(Sink& sink) : sink_(sink) {}
 
-    // Keeps the JIS character `b1` `b2` in Shift-JIS (in QZG mode as it is).
+    // Keeps the JIS character `b1` `b2`: in UTF-8 where the sink takes it so, else in Shift-JIS (in
+    // QZG mode as it is).
     void Keep(uint8_t b1, uint8_t b2, bool qzgMode) {
+        if (const uint8_t codes[] = {b1, b2}; !qzgMode && KeepInUtf8(codes, 2) == 2) {
+            return;
+        }
         JisToSjisChar(b1, b2, qzgMode);
         char* out = Room(2);
         out[0] = static_cast<char>(b1);
@@ -112,21 +117,25 @@ public:
     // Keeps the JIS characters at the start of the `size` bytes at `codes`, up to the first byte
     // that is not part of one, at most kMostAtOnce bytes; returns how many bytes they take.
     size_t KeepCharacters(const uint8_t* codes, size_t size, bool qzgMode) {
-        // A character takes as many bytes in the run as in the text.
-        size = std::min(size, kMostAtOnce);
-        char* out = Room(size);
-        size_t taken = JisCharactersLength(codes, size);
+        size_t taken = JisCharactersLength(codes, std::min(size, kMostAtOnce));
+        size_t inUtf8 = qzgMode ? 0 : KeepInUtf8(codes, taken);
+        // A character takes as many bytes in Shift-JIS as in the text.
+        size_t left = taken - inUtf8;
+        if (left == 0) {
+            return taken;
+        }
+        char* out = Room(left);
         if (qzgMode) {
-            memcpy(out, codes, taken);
+            memcpy(out, codes, left);
         } else {
-            for (size_t i = 0; i < taken; i += 2) {
+            for (size_t i = 0; i < left; i += 2) {
                 uint16_t pair;  // loaded with its first byte low
-                memcpy(&pair, codes + i, 2);
+                memcpy(&pair, codes + inUtf8 + i, 2);
                 uint16_t stored = kJisToSjis(__builtin_bswap16(pair));
                 memcpy(out + i, &stored, 2);
             }
         }
-        Kept(taken);
+        Kept(left);
         return taken;
     }
 
@@ -143,7 +152,28 @@ private:
         sink.TextRoom(size);
         sink.TextWritten(size);
     };
+    // A sink that takes UTF-8 in place where the console is UTF-8 (Utf8Room, Utf8Written).
+    static constexpr bool kInUtf8 = requires(Sink& sink, size_t size) {
+        sink.Utf8Room(size);
+        sink.Utf8Written(size);
+    };
     static constexpr size_t kMostAtOnce = 256;  // bytes kept by one call
+
+    // Converts the first characters of the `size` bytes at `codes` straight into UTF-8 where the
+    // sink takes them so (as far as code page 932 converts their Shift-JIS forms); returns how
+    // many bytes it took.
+    size_t KeepInUtf8(const uint8_t* codes, size_t size) {
+        if constexpr (kInUtf8) {
+            if (char* out = sink_.Utf8Room(3 * size)) {
+                const unsigned char* in = codes;
+                char* end = out;
+                JisToUtf8(in, codes + size, end);
+                sink_.Utf8Written(static_cast<size_t>(end - out));
+                return static_cast<size_t>(in - codes);
+            }
+        }
+        return 0;
+    }
 
     // Where the next `size` bytes of the run are written.
     char* Room(size_t size) {

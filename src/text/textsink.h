@@ -50,14 +50,25 @@ public:
     // Room for `size` bytes of text written in place, then added by TextWritten (ConsoleRoom).
     char* TextRoom(size_t size) { return ConsoleRoom(kStdout, size); }
     void TextWritten(size_t size) { ConsoleWritten(kStdout, size); }
+    // The same for text in UTF-8, where the console takes it now (ConsoleUtf8Room), else null.
+    char* Utf8Room(size_t size) { return ConsoleUtf8Room(kStdout, size); }
+    void Utf8Written(size_t size) { ConsoleUtf8Written(kStdout, size); }
 };
 
 // Plain text on standard output. Final, so that a decoder made for it calls it directly.
 class PlainSink final : public ConsoleSink {
 public:
+    // A tab or line end of a heading, most of what it writes but its characters, as an ASCII byte.
+    void Text(std::string_view sjis) override {
+        if (sjis.size() == 1 && static_cast<unsigned char>(sjis[0]) < 0x80) {
+            ConsolePutAscii(kStdout, sjis[0]);
+        } else {
+            ConsoleSink::Text(sjis);
+        }
+    }
     void Character(std::string_view full, std::string_view half) override;
     void Tab(int16_t indent) override;
-    void LineEnd() override { ConsolePutc(kStdout, '\n'); }
+    void LineEnd() override { ConsolePutAscii(kStdout, '\n'); }
     void Markup(uint8_t) override {}
 };
 

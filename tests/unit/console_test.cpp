@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -174,6 +175,64 @@ TEST_F(Utf8ConsoleOutputTest, WriteLargerThanTheBufferKeepsEveryCharacter) {
         utf8 += U8(u8"亜\uE000──");
     }
     EXPECT_EQ(Written(sjis), utf8);
+}
+
+// Text written in UTF-8 in place (as the decoders write a text's characters) goes out in order
+// with the Shift-JIS around it: after the Shift-JIS bytes written before it, which are converted
+// first, however many they are; and not while they end in a lead byte whose trail byte is still
+// to come. A Shift-JIS console takes no text in UTF-8.
+TEST_F(Utf8ConsoleOutputTest, TextInUtf8GoesOutInOrderWithTheShiftJis) {
+    auto putInUtf8 = [](const std::string& utf8) {
+        char* room = ConsoleUtf8Room(kStdout, utf8.size());
+        if (room != nullptr) {
+            memcpy(room, utf8.data(), utf8.size());
+            ConsoleUtf8Written(kStdout, utf8.size());
+        }
+        return room != nullptr;
+    };
+    EXPECT_EQ(CaptureStdout([&] {
+                  ConsoleWrite(kStdout, "a亜");
+                  EXPECT_TRUE(putInUtf8(U8(u8"あ")));
+                  ConsolePutAscii(kStdout, '\n');
+                  ConsoleWrite(kStdout, "ア");
+                  EXPECT_TRUE(putInUtf8(U8(u8"イ")));
+                  ConsoleFlush(kStdout);
+              }),
+              U8(u8"a亜あ\nアイ"));
+    EXPECT_EQ(CaptureStdout([&] {
+                  ConsoleWrite(kStdout, "\x88");
+                  EXPECT_FALSE(putInUtf8(U8(u8"あ")));
+                  ConsoleWrite(kStdout, "\x9F");
+                  EXPECT_TRUE(putInUtf8(U8(u8"あ")));
+                  ConsoleFlush(kStdout);
+              }),
+              U8(u8"亜あ"));
+    std::string sjis, utf8;
+    while (sjis.size() + 2 < ConsoleBuffer::kSize) {
+        sjis += "亜";
+        utf8 += U8(u8"亜");
+    }
+    EXPECT_EQ(CaptureStdout([&] {
+                  ConsoleWrite(kStdout, sjis);
+                  for (size_t i = 0; i < 3 * ConsoleBuffer::kSize; i += 3) {
+                      EXPECT_TRUE(putInUtf8(U8(u8"あ")));
+                  }
+                  ConsoleFlush(kStdout);
+              }),
+              utf8 + [] {
+                  std::string many;
+                  for (size_t i = 0; i < 3 * ConsoleBuffer::kSize; i += 3) {
+                      many += U8(u8"あ");
+                  }
+                  return many;
+              }());
+    OpenConsoleIn("C");
+    EXPECT_EQ(CaptureStdout([&] {
+                  EXPECT_FALSE(putInUtf8("a"));
+                  ConsolePutAscii(kStdout, '\n');
+                  ConsoleFlush(kStdout);
+              }),
+              "\n");
 }
 
 }  // namespace

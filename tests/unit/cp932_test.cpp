@@ -107,6 +107,35 @@ TEST(Cp932ToUtf8, ConvertsEveryCodeAsTheCLibraryDoes) {
     }
 }
 
+// Each pair of bytes 0x20-0x7F goes to UTF-8 as its Shift-JIS form does where that form is a
+// two-byte code the code page converts, and stops there, converting nothing, where it is not; a
+// run stops at its first such pair with the characters before it converted.
+TEST(JisToUtf8, ConvertsEachCharacterAsItsShiftJisForm) {
+    auto convert = [](const std::string& jis) {
+        std::string out(3 * jis.size(), '\0');
+        const auto* begin = reinterpret_cast<const unsigned char*>(jis.data());
+        const unsigned char* in = begin;
+        char* end = out.data();
+        JisToUtf8(in, begin + jis.size(), end);
+        out.resize(end - out.data());
+        return std::pair{out, static_cast<size_t>(in - begin)};
+    };
+    for (unsigned first = 0x20; first < 0x80; ++first) {
+        for (unsigned second = 0x20; second < 0x80; ++second) {
+            uint8_t b1 = static_cast<uint8_t>(first), b2 = static_cast<uint8_t>(second);
+            JisToSjisPair(b1, b2);
+            auto [utf8, read] = TableConversion({static_cast<char>(b1), static_cast<char>(b2)});
+            std::string jis = {static_cast<char>(first), static_cast<char>(second)};
+            bool converts = read == 2 && IsSjisLeadByte(b1);
+            std::pair<std::string, size_t> expected = {converts ? utf8 : "", converts ? 2 : 0};
+            ASSERT_EQ(convert(jis), expected) << Hex(jis);
+        }
+    }
+    // 亜, あ, then JIS 0x2F21, which has no character, then ア
+    std::pair<std::string, size_t> expected = {U8(u8"亜あ"), 4};
+    EXPECT_EQ(convert("\x30\x21\x24\x22\x2F\x21\x25\x22"), expected);
+}
+
 const std::string kReplacement = U8(u8"\uFFFD");
 
 // The console's UTF-8 as it was made by the library's conversion: what the library converts, and
