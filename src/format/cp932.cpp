@@ -115,27 +115,29 @@ constexpr auto kRowPlaces = MakeRowPlaces();
 static_assert(kRowPlaces[0x81] == 0 && kRowPlaces[0xE0] == (0x9F - 0x81 + 1) * kColumns && kRowPlaces[0xA0] < 0);
 
 // The UTF-8 form, stored as in kUtf8Pairs, of the Shift-JIS form (kJisToSjis) of each pair of
-// bytes 0x20-0x7F, at (first - 0x20) * 96 + second - 0x20; 0 where that form is no two-byte code
-// that code page 932 converts: a text's characters go to UTF-8 in one look-up each.
+// bytes 0x20-0x7F, at the pair read as one word with its first byte high, less 0x2020; 0 where
+// that form is no two-byte code that code page 932 converts: a text's characters go to UTF-8 in
+// one look-up each, at the place the pair itself gives.
 constexpr unsigned kJisFirst = 0x20;
-constexpr unsigned kJisBytes = 0x80 - kJisFirst;
+constexpr unsigned kJisPlaces = (0x7F - kJisFirst) << 8 | (0x7F - kJisFirst);
 
-constexpr size_t JisPlace(unsigned first, unsigned second) { return (first - kJisFirst) * kJisBytes + second - kJisFirst; }
+constexpr size_t JisPlace(uint16_t pair) { return pair - (kJisFirst << 8 | kJisFirst); }
 
-constexpr std::array<uint32_t, kJisBytes * kJisBytes> MakeJisUtf8() {
-    std::array<uint32_t, kJisBytes * kJisBytes> utf8{};
+constexpr std::array<uint32_t, kJisPlaces + 1> MakeJisUtf8() {
+    std::array<uint32_t, kJisPlaces + 1> utf8{};
     for (unsigned first = kJisFirst; first < 0x80; ++first) {
         for (unsigned second = kJisFirst; second < 0x80; ++second) {
-            uint16_t stored = kJisToSjis(static_cast<uint16_t>(first << 8 | second));
+            auto pair = static_cast<uint16_t>(first << 8 | second);
+            uint16_t stored = kJisToSjis(pair);
             int32_t rowPlace = kRowPlaces[stored & 0xFF];
-            utf8[JisPlace(first, second)] = rowPlace < 0 ? 0 : kUtf8Pairs[rowPlace + (stored >> 8)];
+            utf8[JisPlace(pair)] = rowPlace < 0 ? 0 : kUtf8Pairs[rowPlace + (stored >> 8)];
         }
     }
     return utf8;
 }
 
 constexpr auto kJisUtf8 = MakeJisUtf8();
-static_assert(kJisUtf8[JisPlace(0x24, 0x22)] == 0x038281E3 && kJisUtf8[JisPlace(0x30, 0x21)] == 0x039CBAE4);
+static_assert(kJisUtf8[JisPlace(0x2422)] == 0x038281E3 && kJisUtf8[JisPlace(0x3021)] == 0x039CBAE4);
 
 constexpr uint64_t kHighBits = 0x8080808080808080;
 
@@ -282,8 +284,10 @@ void Cp932ToUtf8(const unsigned char*& in, const unsigned char* end, char*& out)
 void JisToUtf8(const unsigned char*& in, const unsigned char* end, char*& out) {
     const unsigned char* p = in;  // kept apart from the caller's variables, which `o` may alias
     char* o = out;
-    for (; end - p >= 2; p += 2) {
-        uint32_t utf8 = kJisUtf8[JisPlace(p[0], p[1])];
+    for (const unsigned char* last = end - 1; p < last; p += 2) {
+        uint16_t pair;  // loaded with its first byte low
+        memcpy(&pair, p, 2);
+        uint32_t utf8 = kJisUtf8[JisPlace(__builtin_bswap16(pair))];
         if (utf8 == 0) {
             break;
         }
