@@ -79,8 +79,9 @@ inline void ConsoleWritten(ConsoleStream stream, size_t size) { gConsoleBuffers[
 
 // A UTF-8 console's bytes of a stream that are in UTF-8 already, ahead of its Shift-JIS bytes:
 // what those became when they were converted, and text converted straight into UTF-8 (most of a
-// text's characters), which then needs no round through Shift-JIS. Written out when it holds
-// kWriteSize bytes or more, so that the writes are of the size a Shift-JIS console makes.
+// text's characters), which then needs no round through Shift-JIS. Written out with the
+// Shift-JIS bytes when those fill their buffer, and before text written into it goes past
+// kWriteSize bytes, so that a run of texts is written 64 KiB at a time as on a Shift-JIS console.
 struct ConsoleUtf8Buffer {
     static constexpr size_t kWriteSize = ConsoleBuffer::kSize;
     // Room for what a full Shift-JIS buffer becomes, at most three bytes for each, after nearly
