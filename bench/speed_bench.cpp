@@ -455,13 +455,14 @@ long PeakOwnMemoryOfRun(const Config& c, const std::string& program, const std::
     }
 }
 
-// PeakOwnMemoryOfRun apart from the timed runs, a run that no reading found run again: a run of a
-// few milliseconds may end before the first.
+// The largest PeakOwnMemoryOfRun of several runs apart from the timed ones: the readings of a run
+// of a few milliseconds may all fall before it has its memory, or none may fall in it at all.
 long PeakOwnMemory(const Config& c, const std::string& program, const std::vector<std::string>& arguments,
                    const Environment& environment) {
+    constexpr int kRuns = 5;
     long peak = 0;
-    for (int run = 0; run < 20 && peak == 0; ++run) {
-        peak = PeakOwnMemoryOfRun(c, program, arguments, environment);
+    for (int run = 0; run < kRuns; ++run) {
+        peak = std::max(peak, PeakOwnMemoryOfRun(c, program, arguments, environment));
     }
     return peak;
 }
