@@ -60,6 +60,15 @@ BookKey::BookKey(const std::string& key, bool qzgMode) : qzgMode_(qzgMode) {
         codes_ = key;
     }
     byCodes_ = !qzgMode && ToCodes(key, codes_);
+    if (byCodes_) {
+        hiraganaCodes_ = codes_;
+        for (size_t i = 0; i < codes_.size(); i += 2) {
+            auto row = static_cast<uint8_t>(codes_[i]), cell = static_cast<uint8_t>(codes_[i + 1]);
+            if (row == kKatakanaRow && cell <= kLastHiraganaCell) {
+                hiraganaCodes_[i] = static_cast<char>(kHiraganaRow);
+            }
+        }
+    }
 }
 
 // The stored key's text ends at its first NUL byte, which has to lie at or after the end of the
@@ -74,16 +83,26 @@ BookKey::Agreement BookKey::Agrees(const unsigned char* stored, uint8_t length, 
     if (!byCodes_) {
         return qzgMode_ ? AgreesByBytes(stored, length, wholeWord) : Agreement::kUndecided;
     }
-    const auto* codes = reinterpret_cast<const unsigned char*>(codes_.data());
-    for (size_t i = 0; i < size; i += 2) {
-        uint8_t row = stored[i];
-        uint8_t cell = stored[i + 1];
-        // The search key's codes are JIS codes and none of them hiragana, so a stored code equal
-        // to one (a hiragana code counting as its katakana) is a JIS code too.
-        bool same = cell == codes[i + 1] &&
-                    (row == codes[i] || (codes[i] == kKatakanaRow && IsHiragana(row, cell)));
-        if (!same) {
-            return Differing(row, cell);
+    // The search key's codes are JIS codes and none of them hiragana, so a stored code equal to
+    // one, or to the hiragana code that counts as its katakana, is a JIS code too. Two codes are
+    // compared at once where both are in one of the two forms, as most of a stored key's are.
+    const char* codes = codes_.data();
+    const char* hiragana = hiraganaCodes_.data();
+    size_t i = 0;
+    for (uint32_t pair, inCodes, inHiragana; i + 4 <= size; i += 4) {
+        memcpy(&pair, stored + i, 4);
+        memcpy(&inCodes, codes + i, 4);
+        memcpy(&inHiragana, hiragana + i, 4);
+        if (pair != inCodes && pair != inHiragana) {
+            break;
+        }
+    }
+    for (uint16_t code, inCodes, inHiragana; i < size; i += 2) {
+        memcpy(&code, stored + i, 2);
+        memcpy(&inCodes, codes + i, 2);
+        memcpy(&inHiragana, hiragana + i, 2);
+        if (code != inCodes && code != inHiragana) {
+            return Differing(stored[i], stored[i + 1]);
         }
     }
     return Ends(stored, length, wholeWord) ? Agreement::kYes : Agreement::kNo;

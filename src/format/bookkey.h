@@ -38,6 +38,8 @@ private:
     static Agreement Differing(uint8_t row, uint8_t cell);
 
     std::string codes_;  // the search key's JIS codes, or its bytes in QZG mode
+    // With codes: the same codes, each katakana that has a hiragana counterpart as that hiragana.
+    std::string hiraganaCodes_;
     bool byCodes_;       // the search key has JIS codes: it is all two-byte JIS characters, none hiragana
     bool qzgMode_;
 };
