@@ -127,6 +127,14 @@ BookKey::Agreement BookKey::Differing(uint8_t row, uint8_t cell) {
     return IsCodeByte(row) && IsCodeByte(cell) ? Agreement::kNo : Agreement::kUndecided;
 }
 
+// The code `row` `cell` as two bytes of a stored key read as one word.
+uint16_t DescentKey::StoredForm(uint8_t row, uint8_t cell) {
+    const uint8_t bytes[] = {row, cell};
+    uint16_t word;
+    memcpy(&word, bytes, 2);
+    return word;
+}
+
 DescentKey::DescentKey(const std::string& key, bool plainKana, bool qzgMode)
     : plainKana_(plainKana), qzgMode_(qzgMode) {
     if (qzgMode) {
@@ -144,7 +152,13 @@ DescentKey::DescentKey(const std::string& key, bool plainKana, bool qzgMode)
             // A stored code equal to the unit's own stands for the unit's compare form where the
             // unit is that form itself (no long-vowel mark in plain kana, no hiragana, no voiced
             // or small kana there).
-            unit.sameCode = form == unit.sjis ? JisCodeOf(unit.sjis) : 0;
+            if (uint16_t code = form == unit.sjis ? JisCodeOf(unit.sjis) : 0; code != 0) {
+                auto row = static_cast<uint8_t>(code >> 8), cell = static_cast<uint8_t>(code);
+                unit.same = true;
+                unit.sameStored = StoredForm(row, cell);
+                bool hasHiragana = row == kKatakanaRow && cell <= kLastHiraganaCell;
+                unit.sameHiraganaStored = hasHiragana ? StoredForm(kHiraganaRow, cell) : unit.sameStored;
+            }
         }
         units_.push_back(unit);
     }
@@ -155,6 +169,11 @@ std::optional<KeyOrder> DescentKey::Order(const unsigned char* stored, uint8_t w
         return std::nullopt;
     }
     for (size_t i = 0, compared = std::min<size_t>(width, 2 * units_.size()); i < compared; i += 2) {
+        const Unit& unit = units_[i / 2];
+        if (uint16_t code; unit.same && i + 1 < width && (memcpy(&code, stored + i, 2), code == unit.sameStored ||
+                                                         code == unit.sameHiraganaStored)) {
+            continue;
+        }
         uint8_t row = stored[i];
         if (row == 0) {
             return kKeysAgree;  // the stored key ends here: the two agree as far as it goes
@@ -167,11 +186,6 @@ std::optional<KeyOrder> DescentKey::Order(const unsigned char* stored, uint8_t w
         // While the stored key's units have had the search key's compare forms, the vowel that a
         // long-vowel mark stands for is the search key's there too: a kana's vowel follows from
         // its plain form, and a mark's form is the vowel itself.
-        const Unit& unit = units_[i / 2];
-        uint8_t folded = IsHiragana(row, cell) ? kKatakanaRow : row;
-        if ((folded << 8 | cell) == unit.sameCode) {
-            continue;
-        }
         JisToSjisPair(row, cell);
         auto code = static_cast<uint16_t>(row << 8 | cell);
         uint16_t vowel = unit.vowelBefore;

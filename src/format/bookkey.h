@@ -63,15 +63,19 @@ public:
     std::optional<KeyOrder> Order(const unsigned char* stored, uint8_t width) const;
 
 private:
-    // A unit of the search key: its compare form as ChkKey reads it; the JIS code (row high) that
-    // a stored code equal to it, a hiragana code counting as its katakana, has that compare form
-    // for (0 when only the conversion can tell); the vowel before it, which a long-vowel mark
-    // there stands for in plain kana.
+    // A unit of the search key: its compare form as ChkKey reads it; the vowel before it, which a
+    // long-vowel mark there stands for in plain kana; whether a stored code has that compare form
+    // when it is the unit's own JIS code, or that code's hiragana (not where only the conversion
+    // can tell), and those two codes as a stored key's two bytes read as one word.
     struct Unit {
         uint16_t sjis = 0;
-        uint16_t sameCode = 0;
         uint16_t vowelBefore = 0;
+        bool same = false;
+        uint16_t sameStored = 0;
+        uint16_t sameHiraganaStored = 0;
     };
+
+    static uint16_t StoredForm(uint8_t row, uint8_t cell);
 
     std::vector<Unit> units_;
     bool plainKana_;
