@@ -121,8 +121,10 @@ void WriteAll(Stream& s, const char* data, size_t size) {
 }
 
 void WriteConverted(Stream& s) {
-    WriteAll(s, s.converted.bytes, s.converted.used);
-    s.converted.used = 0;
+    if (s.converted.used > 0) {
+        WriteAll(s, s.converted.bytes, s.converted.used);
+        s.converted.used = 0;
+    }
 }
 
 // Converts the stream's Shift-JIS bytes to UTF-8 after the bytes converted before them, but for
@@ -145,8 +147,10 @@ void Convert(Stream& s, bool whole) {
 
 void Drain(Stream& s, bool whole) {
     if (!gConsoleUtf8) {
-        WriteAll(s, s.pending.bytes, s.pending.used);
-        s.pending.used = 0;
+        if (s.pending.used > 0) {
+            WriteAll(s, s.pending.bytes, s.pending.used);
+            s.pending.used = 0;
+        }
         return;
     }
     Convert(s, whole);
