@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -105,16 +104,14 @@ TEST_F(DiscFileTest, ABusErrorOutsideACopyIsNotTaken) {
     std::unique_ptr<DiscFile> file = DiscFile::Open(path_);
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(Read(*file, 3000000, 16), Expected(3000000, 16));
-    EXPECT_EXIT(
-        {
-            int fd = open(path_.c_str(), O_RDONLY);
-            auto* bytes = static_cast<volatile const char*>(mmap(nullptr, 1 << 20, PROT_READ, MAP_SHARED, fd, 0));
-            if (ftruncate(open(path_.c_str(), O_WRONLY), 0) != 0) {
-                _exit(2);
-            }
-            _exit(bytes[100000]);
-        },
-        ::testing::KilledBySignal(SIGBUS), "");
+    int fd = open(path_.c_str(), O_RDONLY);
+    void* mapped = mmap(nullptr, 1 << 20, PROT_READ, MAP_SHARED, fd, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    std::filesystem::resize_file(path_, 0);
+    // The handler before it ends the program: the system's by the signal, a sanitizer's by its report.
+    EXPECT_DEATH(_exit(static_cast<volatile const char*>(mapped)[100000]), "");
+    munmap(mapped, 1 << 20);
+    close(fd);
 }
 
 // A directory, a FIFO and a device open for reading, but none is a disc file: each is refused
