@@ -71,13 +71,15 @@ std::vector<std::string> EveryOneAndTwoByteText() {
     return texts;
 }
 
-// What Cp932ToUtf8 makes of `sjis` before it stops: the UTF-8 and the bytes read.
-std::pair<std::string, size_t> TableConversion(const std::string& sjis) {
-    std::string out(3 * sjis.size(), '\0');
-    const auto* begin = reinterpret_cast<const unsigned char*>(sjis.data());
+// What a conversion of the tables (Cp932ToUtf8 unless said) makes of `text` before it stops: the
+// UTF-8 and the bytes read.
+using TableConverter = void (*)(const unsigned char*&, const unsigned char*, char*&);
+std::pair<std::string, size_t> TableConversion(const std::string& text, TableConverter convert = Cp932ToUtf8) {
+    std::string out(3 * text.size(), '\0');
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* in = begin;
     char* end = out.data();
-    Cp932ToUtf8(in, begin + sjis.size(), end);
+    convert(in, begin + text.size(), end);
     out.resize(end - out.data());
     return {out, static_cast<size_t>(in - begin)};
 }
@@ -111,15 +113,6 @@ TEST(Cp932ToUtf8, ConvertsEveryCodeAsTheCLibraryDoes) {
 // two-byte code the code page converts, and stops there, converting nothing, where it is not; a
 // run stops at its first such pair with the characters before it converted.
 TEST(JisToUtf8, ConvertsEachCharacterAsItsShiftJisForm) {
-    auto convert = [](const std::string& jis) {
-        std::string out(3 * jis.size(), '\0');
-        const auto* begin = reinterpret_cast<const unsigned char*>(jis.data());
-        const unsigned char* in = begin;
-        char* end = out.data();
-        JisToUtf8(in, begin + jis.size(), end);
-        out.resize(end - out.data());
-        return std::pair{out, static_cast<size_t>(in - begin)};
-    };
     for (unsigned first = 0x20; first < 0x80; ++first) {
         for (unsigned second = 0x20; second < 0x80; ++second) {
             uint8_t b1 = static_cast<uint8_t>(first), b2 = static_cast<uint8_t>(second);
@@ -128,12 +121,12 @@ TEST(JisToUtf8, ConvertsEachCharacterAsItsShiftJisForm) {
             std::string jis = {static_cast<char>(first), static_cast<char>(second)};
             bool converts = read == 2 && IsSjisLeadByte(b1);
             std::pair<std::string, size_t> expected = {converts ? utf8 : "", converts ? 2 : 0};
-            ASSERT_EQ(convert(jis), expected) << Hex(jis);
+            ASSERT_EQ(TableConversion(jis, JisToUtf8), expected) << Hex(jis);
         }
     }
     // 亜, あ, then JIS 0x2F21, which has no character, then ア
     std::pair<std::string, size_t> expected = {U8(u8"亜あ"), 4};
-    EXPECT_EQ(convert("\x30\x21\x24\x22\x2F\x21\x25\x22"), expected);
+    EXPECT_EQ(TableConversion("\x30\x21\x24\x22\x2F\x21\x25\x22", JisToUtf8), expected);
 }
 
 const std::string kReplacement = U8(u8"\uFFFD");
