@@ -98,8 +98,8 @@ private:
     std::unique_ptr<FileMapping> mapping_;
     std::vector<Line> lines_;
     // The bytes of a mapped file copied out of it last, where reads went on forward: a copy out
-    // of the mapping is guarded against the file's failing under it, which costs more than the
-    // copy of a few dozen bytes, so texts read one after another take one copy for many.
+    // of the mapping is a call guarded against the file's failing under it, which costs more than
+    // the copy of a few dozen bytes, so texts read one after another take one copy for many.
     std::unique_ptr<unsigned char[]> window_;
     uint64_t mappedReadStart_ = 0;  // where the last read of the mapping began
     // The run read last, a cache line or the window: its first byte in the file, its length and
