@@ -17,6 +17,9 @@ bool IsCodeByte(uint8_t byte) { return byte >= 0x21 && byte <= 0x7E; }
 
 bool IsHiragana(uint8_t row, uint8_t cell) { return row == kHiraganaRow && cell <= kLastHiraganaCell; }
 
+// Whether the code `row` `cell` is a katakana that a hiragana code counts as (ァ-ン, not ヴヵヶ).
+bool HasHiragana(uint8_t row, uint8_t cell) { return row == kKatakanaRow && cell <= kLastHiraganaCell; }
+
 // The JIS code (row high) of the Shift-JIS two-byte character `sjis`; 0 when it comes from none.
 uint16_t JisCodeOf(uint16_t sjis) {
     auto lead = static_cast<uint8_t>(sjis >> 8), trail = static_cast<uint8_t>(sjis);
@@ -64,7 +67,7 @@ BookKey::BookKey(const std::string& key, bool qzgMode) : qzgMode_(qzgMode) {
         hiraganaCodes_ = codes_;
         for (size_t i = 0; i < codes_.size(); i += 2) {
             auto row = static_cast<uint8_t>(codes_[i]), cell = static_cast<uint8_t>(codes_[i + 1]);
-            if (row == kKatakanaRow && cell <= kLastHiraganaCell) {
+            if (HasHiragana(row, cell)) {
                 hiraganaCodes_[i] = static_cast<char>(kHiraganaRow);
             }
         }
@@ -156,8 +159,7 @@ DescentKey::DescentKey(const std::string& key, bool plainKana, bool qzgMode)
                 auto row = static_cast<uint8_t>(code >> 8), cell = static_cast<uint8_t>(code);
                 unit.same = true;
                 unit.sameStored = StoredForm(row, cell);
-                bool hasHiragana = row == kKatakanaRow && cell <= kLastHiraganaCell;
-                unit.sameHiraganaStored = hasHiragana ? StoredForm(kHiraganaRow, cell) : unit.sameStored;
+                unit.sameHiraganaStored = HasHiragana(row, cell) ? StoredForm(kHiraganaRow, cell) : unit.sameStored;
             }
         }
         units_.push_back(unit);

@@ -18,18 +18,6 @@ struct sigaction gPreviousBusAction;
 
 }  // namespace
 
-// A bus error in a copy out of a mapping fails the mapping and puts zeros in place of all of it,
-// so that the access made again when the handler returns reads zeros and the copy runs to its
-// end; the copy then reports the failure. A bus error anywhere else goes on to the handler that
-// was there before, which the access made again meets.
-void FileMapping::OnBusError(int, siginfo_t* info, void*) {
-    const FileMapping* mapping = tCopying;
-    if (mapping != nullptr && mapping->PutZerosFor(info->si_addr)) {
-        return;
-    }
-    sigaction(SIGBUS, &gPreviousBusAction, nullptr);
-}
-
 bool FileMapping::PutZerosFor(void* address) const {
     auto* at = static_cast<unsigned char*>(address);
     auto* base = static_cast<unsigned char*>(base_);
@@ -43,14 +31,30 @@ bool FileMapping::PutZerosFor(void* address) const {
     return mmap(base_, mappedLength_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
 }
 
-// The handler stays set for the rest of the process.
-bool FileMapping::SetGuard() {
-    struct sigaction action = {};
-    action.sa_sigaction = OnBusError;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    return sigaction(SIGBUS, &action, &gPreviousBusAction) == 0;
-}
+// A bus error in a copy out of a mapping fails the mapping and puts zeros in place of all of it,
+// so that the access made again when the handler returns reads zeros and the copy runs to its
+// end; the copy then reports the failure. A bus error anywhere else goes on to the handler that
+// was there before, which the access made again meets. The handler stays set for the rest of the
+// process.
+class BusErrorGuard {
+public:
+    static bool Set() {
+        struct sigaction action = {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        return sigaction(SIGBUS, &action, &gPreviousBusAction) == 0;
+    }
+
+private:
+    static void OnBusError(int, siginfo_t* info, void*) {
+        const FileMapping* mapping = tCopying;
+        if (mapping != nullptr && mapping->PutZerosFor(info->si_addr)) {
+            return;
+        }
+        sigaction(SIGBUS, &gPreviousBusAction, nullptr);
+    }
+};
 
 std::unique_ptr<FileMapping> FileMapping::Map(int fd, uint64_t start, uint64_t length) {
     uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
@@ -58,7 +62,7 @@ std::unique_ptr<FileMapping> FileMapping::Map(int fd, uint64_t start, uint64_t l
     if (length == 0 || length > SIZE_MAX - lead) {
         return nullptr;
     }
-    static const bool guarded = SetGuard();
+    static const bool guarded = BusErrorGuard::Set();
     if (!guarded) {
         return nullptr;
     }

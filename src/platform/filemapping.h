@@ -9,8 +9,6 @@
 // guarded copy goes on to the handler that was there before.
 #pragma once
 
-#include <signal.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -43,8 +41,7 @@ public:
 
 private:
     FileMapping(void* base, size_t mappedLength, size_t lead, uint64_t length);
-    static bool SetGuard();
-    static void OnBusError(int, siginfo_t* info, void*);
+    friend class BusErrorGuard;  // the handler of SIGBUS, which fails a mapping
     // Fails the mapping and maps zeros in place of all of it, where `address` lies in it; false
     // where it does not, or the system would not map the zeros.
     bool PutZerosFor(void* address) const;
